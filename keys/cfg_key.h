@@ -1,0 +1,52 @@
+// Key records read from the KeyList, and the three operations through which
+// every input source presses and releases them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "keys/key.h"
+#include "platform/text.h"
+
+class C_ModHost;
+class C_MouseStepper;
+struct C_CfgKeyTriggerObject;
+struct C_CfgKeyTriggerSetting;
+
+enum C_CfgKeyKind : int32_t {
+    KEY_KIND_BUTTON = 0,
+    KEY_KIND_CLICK = 1,
+    KEY_KIND_STRING = 2,
+    KEY_KIND_VJ = 3,
+    KEY_KIND_SWITCH_VIEW = -99,
+    KEY_KIND_JUX_MOUSE = -100,
+};
+
+// Where a view-switch key leads.
+struct C_CfgSwitchView {
+    WString viewName;
+    int32_t viewIndex = -1;  // the handset's view index; -1 when none
+};
+
+class C_CfgKey {
+public:
+    WString name;
+    int32_t kind = KEY_KIND_BUTTON;  // descriptive; behaviour follows the pointers below
+    std::unique_ptr<C_Key> action;   // Button, Click, String and VJ keys
+    C_CfgKeyTriggerObject* triggerObject = nullptr;    // not owned
+    C_CfgKeyTriggerSetting* triggerSetting = nullptr;  // not owned
+    std::unique_ptr<C_CfgSwitchView> switchView;       // view-switch keys only
+    C_MouseStepper* mouseStepper = nullptr;            // mouse-step keys only; not owned
+    int32_t direction = 2;  // index into the stepper's flags: 0 Down, 1 Up, 2 Right, 3 Left
+    int32_t vibration = 0;  // non-zero: vibrate the handset on press
+    WString voicePath;      // sound played on press; empty for none
+};
+
+// Press: vibration, sound, then the action. A null key does nothing.
+void keyDown(C_ModHost* host, C_CfgKey* key);
+// Release: ends the key's trigger job or runs its release.
+void keyUp(C_CfgKey* key);
+// Runs the key's action at once, or hands it to its trigger worker.
+void startAction(C_CfgKey* key);
+// Starts a sound file without waiting for it.
+void playVoice(const WString& path);

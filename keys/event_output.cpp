@@ -1,0 +1,111 @@
+#include "keys/event_output.h"
+
+#include "keys/key_macro.h"
+#include "platform/platform.h"
+
+namespace {
+
+const uint8_t kExtendedKeys[] = {0x26, 0x28, 0x25, 0x27, 0x24, 0x23, 0x21, 0x22, 0x2D, 0x2E};
+
+uint8_t scanCodeOf(uint8_t vk) { return static_cast<uint8_t>(platform::input().mapVirtualKey(vk, 0)); }
+
+// Negative delays mean nothing; they must not turn into long waits.
+void sleepFor(int32_t milliseconds) { platform::clock().sleep(milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0); }
+
+// Before each typed key: the one-time delay when set, else the standing one.
+void delayStep(C_KeyMacro& macro) {
+    if (macro.pendingDelay == 0) macro.pendingDelay = macro.keyDelay;
+    if (macro.pendingDelay > 0) sleepFor(macro.pendingDelay);
+    macro.pendingDelay = 0;
+}
+
+void numLockTap(uint32_t version) {
+    platform::Input& in = platform::input();
+    if ((version & 0x80000000u) == 0) {
+        in.keybdEvent(VK_NUMLOCK_KEY, 0x45, KEYEVENTF_EXTENDEDKEY_FLAG);
+        in.keybdEvent(VK_NUMLOCK_KEY, 0x45, KEYEVENTF_EXTENDEDKEY_FLAG | KEYEVENTF_KEYUP_FLAG);
+    } else if (((version >> 8) & 0xFF) >= 10) {
+        platform::KeyInput tap[2];
+        tap[0].vk = tap[1].vk = VK_NUMLOCK_KEY;
+        tap[1].flags = KEYEVENTF_KEYUP_FLAG;
+        in.sendKeyInputs(tap, 2);
+    } else {
+        // Older systems: flip the toggle bit in the keyboard state directly.
+        bool toggled = (in.getKeyState(VK_NUMLOCK_KEY) & 1) != 0;
+        uint8_t state[256] = {};
+        in.getKeyboardState(state);
+        state[VK_NUMLOCK_KEY] = static_cast<uint8_t>((state[VK_NUMLOCK_KEY] & ~1) | (toggled ? 0 : 1));
+        in.setKeyboardState(state);
+    }
+}
+
+}  // namespace
+
+bool isExtendedKey(uint8_t vk) {
+    for (uint8_t k : kExtendedKeys)
+        if (k == vk) return true;
+    return false;
+}
+
+void sendKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
+    platform::Input& in = platform::input();
+    if (macro.holdNextKey) {
+        uint8_t scan = scanCodeOf(vk);
+        in.keybdEvent(vk, scan, 0);
+        sleepFor(macro.keyDelay);
+        in.keybdEvent(vk, scan, KEYEVENTF_KEYUP_FLAG);
+        macro.holdNextKey = false;
+        return;
+    }
+    if (vk == VK_NUMLOCK_KEY) {
+        uint32_t version = in.getVersion();
+        for (uint16_t i = 0; i < count; ++i) {
+            if (withDelay) delayStep(macro);
+            numLockTap(version);
+        }
+        return;
+    }
+    uint8_t scan = scanCodeOf(vk);
+    uint32_t downFlags = isExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY_FLAG : 0;
+    for (uint16_t i = 0; i < count; ++i) {
+        if (withDelay) delayStep(macro);
+        in.keybdEvent(vk, scan, downFlags);
+        // This key-up carries the extended flag for every key, as the
+        // receiving applications have always seen it.
+        if (withKeyUp) in.keybdEvent(vk, scan, KEYEVENTF_KEYUP_FLAG | KEYEVENTF_EXTENDEDKEY_FLAG);
+    }
+}
+
+void releaseKey(uint8_t vk) {
+    uint32_t flags = KEYEVENTF_KEYUP_FLAG | (isExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY_FLAG : 0);
+    platform::input().keybdEvent(vk, scanCodeOf(vk), flags);
+}
+
+void typeKeyCode(C_KeyMacro& macro, uint16_t code, uint16_t count) {
+    const uint8_t vk = static_cast<uint8_t>(code & 0xFF);
+    if (code & KEYCODE_SHIFT) sendKey(macro, VK_SHIFT_KEY, 1, false, false);
+    if (code & KEYCODE_CTRL) sendKey(macro, VK_CONTROL_KEY, 1, false, false);
+    if (code & KEYCODE_ALT) sendKey(macro, VK_MENU_KEY, 1, false, false);
+    sendKey(macro, vk, count, true, true);
+    if (code & KEYCODE_SHIFT) releaseKey(VK_SHIFT_KEY);
+    if (code & KEYCODE_CTRL) releaseKey(VK_CONTROL_KEY);
+    if (code & KEYCODE_ALT) releaseKey(VK_MENU_KEY);
+    releaseKey(vk);
+}
+
+void releaseModifiers(C_KeyMacro& macro) {
+    if (macro.inGroup) return;
+    if (macro.shiftHeld) releaseKey(VK_SHIFT_KEY);
+    if (macro.ctrlHeld) releaseKey(VK_CONTROL_KEY);
+    if (macro.altHeld) releaseKey(VK_MENU_KEY);
+    if (macro.winHeld) releaseKey(VK_LWIN_KEY);
+    macro.shiftHeld = macro.ctrlHeld = macro.altHeld = macro.winHeld = false;
+}
+
+void sendMouseButtons(uint32_t firstFlags, uint32_t firstTime, uint32_t secondFlags) {
+    platform::MouseInput inputs[2];
+    inputs[0].flags = firstFlags;
+    inputs[0].time = firstTime;
+    inputs[1].flags = secondFlags;
+    platform::input().sendMouseInputs(inputs, secondFlags ? 2 : 1);
+}

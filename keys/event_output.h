@@ -1,0 +1,44 @@
+// The bottom of the key actions: exact sequences of keyboard and mouse-button
+// events for presses, releases, typed key codes and Num Lock taps.
+#pragma once
+
+#include <cstdint>
+
+class C_KeyMacro;
+
+// keybd_event flags.
+constexpr uint32_t KEYEVENTF_EXTENDEDKEY_FLAG = 0x1;
+constexpr uint32_t KEYEVENTF_KEYUP_FLAG = 0x2;
+// Mouse button flags of SendInput and mouse_event.
+constexpr uint32_t MOUSE_MOVE = 0x01;
+constexpr uint32_t MOUSE_LEFTDOWN = 0x02;
+constexpr uint32_t MOUSE_LEFTUP = 0x04;
+constexpr uint32_t MOUSE_RIGHTDOWN = 0x08;
+constexpr uint32_t MOUSE_RIGHTUP = 0x10;
+
+// Key codes as VkKeyScanW gives them: low byte virtual key, high byte modifiers.
+constexpr uint16_t KEYCODE_SHIFT = 0x100;
+constexpr uint16_t KEYCODE_CTRL = 0x200;
+constexpr uint16_t KEYCODE_ALT = 0x400;
+
+constexpr uint8_t VK_SHIFT_KEY = 0x10;
+constexpr uint8_t VK_CONTROL_KEY = 0x11;
+constexpr uint8_t VK_MENU_KEY = 0x12;
+constexpr uint8_t VK_LWIN_KEY = 0x5B;
+constexpr uint8_t VK_RETURN_KEY = 0x0D;
+constexpr uint8_t VK_NUMLOCK_KEY = 0x90;
+
+// True for the ten keys sent with the extended-key flag.
+bool isExtendedKey(uint8_t vk);
+
+// Presses vk count times, each followed by a key-up when withKeyUp and
+// preceded by the delay step when withDelay; a pending held press takes over.
+void sendKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay);
+// One key-up of vk.
+void releaseKey(uint8_t vk);
+// Types a key code count times with its Shift, Ctrl and Alt.
+void typeKeyCode(C_KeyMacro& macro, uint16_t code, uint16_t count);
+// Releases the modifiers that prefixes hold, unless inside a group.
+void releaseModifiers(C_KeyMacro& macro);
+// One SendInput call with one mouse-button input, or two when secondFlags is set.
+void sendMouseButtons(uint32_t firstFlags, uint32_t firstTime, uint32_t secondFlags = 0);

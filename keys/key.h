@@ -1,0 +1,87 @@
+// Key actions: what a key sends when pressed and released. Button, Click and
+// String keys run macro texts through their own interpreter state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "keys/key_macro.h"
+#include "platform/text.h"
+
+enum C_KeyType : int32_t { KEY_TYPE_BUTTON = 0, KEY_TYPE_CLICK = 1, KEY_TYPE_STRING = 2, KEY_TYPE_VJ = 3 };
+
+// An owned macro text, or none.
+using MacroText = std::optional<WString>;
+
+class C_Key {
+public:
+    virtual ~C_Key() = default;
+    virtual void press() = 0;
+    virtual void release() = 0;
+    virtual int32_t type() const = 0;
+    // Nothing to send: refused at load.
+    virtual bool isEmpty() const = 0;
+    // Same type and content; trigger workers find a key's job by it.
+    virtual bool isSame(const C_Key& other) const = 0;
+    // Same content with a fresh macro state; the caller owns it.
+    virtual std::unique_ptr<C_Key> clone() const = 0;
+    virtual bool isDown() const = 0;
+};
+
+// DOWN text on press, UP text on release.
+class C_KeyButton final : public C_Key {
+public:
+    // Reads the DOWN:/UP: content.
+    static std::unique_ptr<C_KeyButton> fromContent(const WString& content);
+
+    void press() override;
+    void release() override;
+    int32_t type() const override { return KEY_TYPE_BUTTON; }
+    bool isEmpty() const override { return !upMacro && !downMacro; }
+    bool isSame(const C_Key& other) const override;
+    std::unique_ptr<C_Key> clone() const override;
+    bool isDown() const override { return pressed; }
+
+    C_KeyMacro macro;
+    MacroText upMacro;
+    MacroText downMacro;
+    bool pressed = false;
+};
+
+// A whole click on press: DOWN text, a wait, UP text.
+class C_KeyClick final : public C_Key {
+public:
+    // Reads the DOWN:/UP:/WAIT: content; both texts are needed.
+    static std::unique_ptr<C_KeyClick> fromContent(const WString& content);
+
+    void press() override;
+    void release() override {}
+    int32_t type() const override { return KEY_TYPE_CLICK; }
+    bool isEmpty() const override { return !upMacro && !downMacro; }
+    bool isSame(const C_Key& other) const override;
+    std::unique_ptr<C_Key> clone() const override;
+    bool isDown() const override { return false; }
+
+    C_KeyMacro macro;
+    MacroText upMacro;
+    MacroText downMacro;
+    int32_t waitTime = 20;  // ms between the two texts
+};
+
+// Types its text on press.
+class C_KeyString final : public C_Key {
+public:
+    static std::unique_ptr<C_KeyString> fromContent(const WString& content);
+
+    void press() override;
+    void release() override {}
+    int32_t type() const override { return KEY_TYPE_STRING; }
+    bool isEmpty() const override { return !macroText; }
+    bool isSame(const C_Key& other) const override;
+    std::unique_ptr<C_Key> clone() const override;
+    bool isDown() const override { return false; }
+
+    C_KeyMacro macro;
+    MacroText macroText;
+};

@@ -1,0 +1,150 @@
+#include "keys/key_macro.h"
+
+#include "keys/event_output.h"
+#include "keys/key_tables.h"
+#include "keys/window_activation.h"
+#include "platform/platform.h"
+
+namespace {
+
+// A number read from position pos of a token, as _wtoi reads it.
+int32_t numberAt(const char16_t* token, size_t length, size_t pos) {
+    if (pos >= length) return 0;
+    return text::wtoi(WString(token + pos, length - pos));
+}
+
+// Commands written "WORD=n" or "WORD n": '=' right after the word selects the first form.
+bool hasEquals(const char16_t* token, size_t length, size_t pos) { return pos < length && token[pos] == u'='; }
+
+int32_t numberAfterWord(const char16_t* token, size_t length, size_t wordLength) {
+    return hasEquals(token, length, wordLength) ? numberAt(token, length, wordLength + 1)
+                                                : numberAt(token, length, wordLength);
+}
+
+uint32_t nonNegative(int32_t v) { return v > 0 ? static_cast<uint32_t>(v) : 0; }
+
+}  // namespace
+
+bool C_KeyMacro::run(const char16_t* textIn) {
+    inGroup = shiftHeld = altHeld = ctrlHeld = winHeld = holdNextKey = nextCharDown = false;
+    const char16_t* p = textIn ? textIn : u"";
+    while (*p) {
+        char16_t c = *p++;
+        switch (c) {
+            case u'+': sendKey(*this, VK_SHIFT_KEY, 1, false, false); shiftHeld = true; break;
+            case u'^': sendKey(*this, VK_CONTROL_KEY, 1, false, false); ctrlHeld = true; break;
+            case u'%': sendKey(*this, VK_MENU_KEY, 1, false, false); altHeld = true; break;
+            case u'@': sendKey(*this, VK_LWIN_KEY, 1, false, false); winHeld = true; break;
+            case u'(': inGroup = true; break;
+            case u')': inGroup = false; releaseModifiers(*this); break;
+            case u'~': sendKey(*this, VK_RETURN_KEY, 1, true, false); releaseModifiers(*this); break;
+            case u'{': {
+                const char16_t* end = p;
+                while (*end && *end != u'}') ++end;
+                size_t length = static_cast<size_t>(end - p);
+                if (length > kMaxBraceToken) {
+                    // The run stops here, but it never leaves the modifiers it
+                    // pressed down on the PC: they are released first.
+                    inGroup = false;
+                    releaseModifiers(*this);
+                    return false;
+                }
+                braceToken(p, length);
+                p = *end ? end + 1 : end;
+                break;
+            }
+            default: typeCharacter(c); break;
+        }
+    }
+    inGroup = false;
+    releaseModifiers(*this);
+    return true;
+}
+
+void C_KeyMacro::typeCharacter(char16_t c) {
+    platform::Input& in = platform::input();
+    uint16_t code = in.vkKeyScan(c);
+    if (code == 0xFFFF) return;
+    if (nextCharDown || nextCharUp) {
+        uint8_t scan = static_cast<uint8_t>(in.mapVirtualKey(code, 0));
+        in.keybdEvent(static_cast<uint8_t>(code & 0xFF), scan, nextCharDown ? 0 : KEYEVENTF_KEYUP_FLAG);
+        if (nextCharDown) nextCharDown = false;
+        else nextCharUp = false;
+        return;
+    }
+    typeKeyCode(*this, code, 1);
+    releaseModifiers(*this);
+}
+
+void C_KeyMacro::braceToken(const char16_t* t, size_t n) {
+    if (startsWithWord(t, n, "VKEY")) {
+        uint16_t code = static_cast<uint16_t>(numberAt(t, n, 4));
+        if (code == 0xFFFF) return;
+        typeKeyCode(*this, code, 1);
+        releaseModifiers(*this);
+    } else if (startsWithWord(t, n, "BEEP")) {
+        WString arg = n > 5 ? WString(t + 5, n - 5) : WString();
+        size_t blank = arg.find(u' ');
+        if (blank == WString::npos) return;
+        int32_t frequency = text::wtoi(arg);
+        int32_t duration = text::wtoi(arg.substr(blank + 1));
+        platform::sound().beep(static_cast<uint32_t>(frequency), nonNegative(duration));
+    } else if (startsWithWord(t, n, "APPACTIVATE")) {
+        activateWindow(n > 12 ? WString(t + 12, n - 12) : WString());
+    } else if (startsWithWord(t, n, "DELAY")) {
+        int32_t v = numberAfterWord(t, n, 5);
+        if (hasEquals(t, n, 5)) keyDelay = v;
+        else pendingDelay = v;
+    } else if (startsWithWord(t, n, "KEYDOWNDELAY")) {
+        holdNextKey = true;
+        int32_t v = numberAfterWord(t, n, 12);
+        if (hasEquals(t, n, 12)) keyDelay = v;
+        else pendingDelay = v;
+    } else if (startsWithWord(t, n, "WAIT")) {
+        platform::clock().sleep(nonNegative(numberAfterWord(t, n, 4)));
+    } else if (startsWithWord(t, n, "KEYDOWN")) {
+        nextCharDown = true;
+    } else if (startsWithWord(t, n, "KEYUP")) {
+        nextCharUp = true;
+    } else if (keyStateWord(t, n)) {
+        // handled
+    } else if (startsWithWord(t, n, "MOUSECLICK")) {
+        sendMouseButtons(MOUSE_LEFTDOWN, static_cast<uint32_t>(numberAfterWord(t, n, 10)), MOUSE_LEFTUP);
+    } else if (startsWithWord(t, n, "MOUSEDOWN")) {
+        sendMouseButtons(MOUSE_LEFTDOWN, 0);
+    } else if (startsWithWord(t, n, "MOUSEUP")) {
+        sendMouseButtons(MOUSE_LEFTUP, 0);
+    } else if (startsWithWord(t, n, "MOUSERCLICK")) {
+        sendMouseButtons(MOUSE_RIGHTDOWN, static_cast<uint32_t>(numberAfterWord(t, n, 11)), MOUSE_RIGHTUP);
+    } else if (startsWithWord(t, n, "MOUSERDOWN")) {
+        sendMouseButtons(MOUSE_RIGHTDOWN, 0);
+    } else if (startsWithWord(t, n, "MOUSERUP")) {
+        sendMouseButtons(MOUSE_RIGHTUP, 0);
+    } else {
+        keyName(t, n);
+    }
+}
+
+bool C_KeyMacro::keyStateWord(const char16_t* t, size_t n) {
+    for (size_t i = 0; i < kKeyStateWordCount; ++i) {
+        const KeyStateWord& w = kKeyStateWords[i];
+        if (!startsWithWord(t, n, w.word)) continue;
+        size_t at = std::char_traits<char>::length(w.word);
+        if (startsWithWord(t + at, n - at, "DN")) sendKey(*this, w.vk, 1, false, false);
+        else if (startsWithWord(t + at, n - at, "UP")) releaseKey(w.vk);
+        return true;
+    }
+    return false;
+}
+
+void C_KeyMacro::keyName(const char16_t* t, size_t n) {
+    size_t nameLength = 0;
+    while (nameLength < n && t[nameLength] != u' ') ++nameLength;
+    const KeyNameEntry* entry = findKeyName(t, nameLength);
+    if (!entry) return;
+    uint16_t count = nameLength == n ? 1 : static_cast<uint16_t>(numberAt(t, n, nameLength));
+    uint16_t code = entry->vk ? entry->vk : platform::input().vkKeyScan(entry->character);
+    if (code == 0xFFFF) return;
+    typeKeyCode(*this, code, count);
+    releaseModifiers(*this);
+}

@@ -1,0 +1,76 @@
+#include "module/controller.h"
+
+#include <vector>
+
+#include "config/cfg.h"
+#include "keys/cfg_key.h"
+#include "module/cfg_view.h"
+#include "module/mod_host.h"
+#include "platform/platform.h"
+
+C_Controller::C_Controller(C_ModHost* host, C_Cfg* cfg)
+    : host_(host), cfg_(cfg), currentView_(cfg->findView(cfg->startViewName())) {}
+
+int32_t C_Controller::dispatchTouch(uint8_t count, const TouchRecord* records) {
+    if (gateClosed() || count == 0 || !records) return 1;
+    std::vector<TouchPoint> points(count);
+    for (uint8_t i = 0; i < count; ++i) {
+        const TouchRecord& r = records[i];
+        points[i] = TouchPoint{r.phase, r.tapCount, r.time, r.x, r.y, r.id};
+    }
+    // Direction pads, two-way pads and the mouse pad follow these points once
+    // views can hold them.
+    return 1;
+}
+
+int32_t C_Controller::dispatchKeyMap(uint16_t code, bool pressed) {
+    if (gateClosed() || !currentView_->keySetting) return 1;
+    auto entry = currentView_->keySetting->find(code);
+    if (entry == currentView_->keySetting->end()) return 1;
+    C_CfgKey* key = entry->second;
+    if (!key->switchView) {
+        if (pressed) keyDown(host_, key);
+        else keyUp(key);
+        return 1;
+    }
+    if (!pressed) return 1;
+    resetView(currentView_);
+    if (key->vibration != 0) host_->vibrate();
+    if (!key->voicePath.empty()) playVoice(key->voicePath);
+    currentView_ = cfg_->findView(key->switchView->viewName);
+    if (key->switchView->viewIndex != -1) {
+        // Input waits until the host reports that the handset has switched.
+        paused_ = true;
+        host_->setHandsetView(key->switchView->viewIndex);
+    }
+    return 1;
+}
+
+int32_t C_Controller::dispatchAcc(double, double, double) {
+    if (gateClosed()) return 1;
+    // Accelerometer settings and the recognition plug-in of the view get the
+    // sample here once they are supported.
+    return 1;
+}
+
+int32_t C_Controller::dispatchEvent(uint16_t type, int32_t argument) {
+    constexpr uint16_t kDisconnected = 2, kDisplay = 3;
+    constexpr int32_t kDisplaySwitched = 2;
+    if (type == kDisconnected) {
+        platform::print("MODULE: DISCONNECT\n");
+        if (currentView_) resetView(currentView_);
+    } else if (type == kDisplay) {
+        if (argument == kDisplaySwitched) paused_ = false;
+        else if (argument < kDisplaySwitched && currentView_) resetView(currentView_);
+    }
+    return 0;
+}
+
+void C_Controller::resetView(C_CfgView* view) {
+    if (!view) return;
+    // Pads, the mouse button, accelerometer actions and the recognition
+    // plug-in are let go here, before the keys, once views hold them.
+    if (!view->keySetting) return;
+    for (auto& entry : *view->keySetting)  // ascending code order
+        if (!entry.second->switchView) keyUp(entry.second);
+}

@@ -1,0 +1,45 @@
+// The run-time hub: holds the current view and the paused flag and routes
+// every call of the host to the parts of the current view. Runs on the host's
+// threads, one call at a time, without locks.
+#pragma once
+
+#include <cstdint>
+
+class C_Cfg;
+class C_CfgView;
+class C_ModHost;
+struct TouchRecord;
+
+// The module's own form of one touch.
+struct TouchPoint {
+    uint8_t phase;
+    uint8_t tapCount;
+    double time;  // seconds
+    int16_t x;
+    int16_t y;
+    int32_t id;
+};
+
+class C_Controller {
+public:
+    // Selects the start view by name; none when no view has that name.
+    C_Controller(C_ModHost* host, C_Cfg* cfg);
+
+    int32_t dispatchTouch(uint8_t count, const TouchRecord* records);
+    int32_t dispatchKeyMap(uint16_t code, bool pressed);
+    int32_t dispatchAcc(double x, double y, double z);
+    int32_t dispatchEvent(uint16_t type, int32_t argument);
+    // Lets go of everything the view holds.
+    void resetView(C_CfgView* view);
+
+    bool paused() const { return paused_; }
+    C_CfgView* currentView() const { return currentView_; }
+
+private:
+    bool gateClosed() const { return !currentView_ || paused_; }
+
+    C_ModHost* host_;
+    C_Cfg* cfg_;
+    bool paused_ = false;
+    C_CfgView* currentView_ = nullptr;
+};

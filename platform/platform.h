@@ -1,0 +1,124 @@
+// The operating-system services the module uses, one small interface each.
+// The core calls only these; a backend supplies them (the real Win32 calls, or
+// the recording backend that tests and the Linux host use).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/text.h"
+
+namespace platform {
+
+// One keyboard input of a SendInput call.
+struct KeyInput {
+    uint16_t vk = 0;
+    uint16_t scan = 0;
+    uint32_t flags = 0;
+    uint32_t time = 0;
+};
+
+// One mouse-button input of a SendInput call; the pointer does not move.
+struct MouseInput {
+    uint32_t flags = 0;
+    uint32_t time = 0;
+};
+
+// Keyboard and mouse injection and the keyboard queries it needs.
+class Input {
+public:
+    virtual ~Input() = default;
+    virtual void keybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) = 0;
+    virtual void sendKeyInputs(const KeyInput* inputs, size_t count) = 0;
+    virtual void sendMouseInputs(const MouseInput* inputs, size_t count) = 0;
+    // A relative pointer move or a button event (mouse_event).
+    virtual void mouseEvent(uint32_t flags, int32_t dx, int32_t dy) = 0;
+    virtual uint32_t mapVirtualKey(uint32_t code, uint32_t mapType) = 0;
+    // Key code for a character: low byte virtual key, high byte Shift 1, Ctrl 2,
+    // Alt 4; 0xFFFF when the layout has no key for it.
+    virtual uint16_t vkKeyScan(char16_t c) = 0;
+    virtual int16_t getKeyState(int vk) = 0;
+    virtual bool getKeyboardState(uint8_t state[256]) = 0;
+    virtual bool setKeyboardState(const uint8_t state[256]) = 0;
+    virtual uint32_t getVersion() = 0;
+};
+
+// Top-level windows, for activation by title, and the one message box.
+class Windows {
+public:
+    using Handle = uintptr_t;  // 0: no window
+    virtual ~Windows() = default;
+    virtual Handle findWindow(const WString& title) = 0;
+    // Calls visit for each top-level window until it answers false.
+    virtual void enumWindows(const std::function<bool(Handle)>& visit) = 0;
+    // Copies at most size-1 units of the title and a terminator; answers the
+    // length copied, 0 when the title cannot be read.
+    virtual int getWindowText(Handle window, char16_t* buffer, int size) = 0;
+    virtual intptr_t sendMessage(Handle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) = 0;
+    virtual bool showWindow(Handle window, int command) = 0;
+    virtual bool setForegroundWindow(Handle window) = 0;
+    virtual void setFocus(Handle window) = 0;
+    virtual void messageBox(const WString& text, const WString& caption) = 0;
+};
+
+// Sounds are started and not waited for; a beep blocks for its duration.
+class Sound {
+public:
+    virtual ~Sound() = default;
+    virtual bool playSound(const WString& path, uint32_t flags) = 0;
+    virtual void beep(uint32_t frequency, uint32_t milliseconds) = 0;
+};
+
+// Milliseconds since system start (wraps at 32 bits) and the blocking sleep of
+// macro delays.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual uint32_t tickCount() = 0;
+    virtual void sleep(uint32_t milliseconds) = 0;
+};
+
+// The module's standard output: whole lines of narrow text.
+class Console {
+public:
+    virtual ~Console() = default;
+    virtual void write(const std::string& text) = 0;
+};
+
+// Dynamic libraries, for recognition plug-ins.
+class Libraries {
+public:
+    using Handle = void*;
+    virtual ~Libraries() = default;
+    virtual Handle load(const WString& path) = 0;
+    virtual void* symbol(Handle library, const char* name) = 0;
+    virtual void unload(Handle library) = 0;
+};
+
+// The services in force. Every pointer is set.
+struct Services {
+    Input* input = nullptr;
+    Windows* windows = nullptr;
+    Sound* sound = nullptr;
+    Clock* clock = nullptr;
+    Console* console = nullptr;
+    Libraries* libraries = nullptr;
+};
+
+// The services the module calls. A build links one backend, whose
+// defaultServices() answers until setServices() installs others.
+Services& services();
+void setServices(const Services* replacement);  // null restores the default
+Services& defaultServices();
+
+// Shorthands for the core.
+inline Input& input() { return *services().input; }
+inline Windows& windows() { return *services().windows; }
+inline Sound& sound() { return *services().sound; }
+inline Clock& clock() { return *services().clock; }
+inline Libraries& libraries() { return *services().libraries; }
+inline void print(const std::string& text) { services().console->write(text); }
+
+}  // namespace platform

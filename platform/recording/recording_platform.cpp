@@ -1,0 +1,233 @@
+#include "platform/recording/recording_platform.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace platform {
+
+void TraceSink::line(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writer_) writer_(text);
+    else lines_.push_back(text);
+}
+
+std::vector<std::string> TraceSink::lines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+}
+
+void TraceSink::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+}
+
+std::string quote(const WString& s) {
+    std::string out = "\"";
+    for (char c : text::toUtf8(s)) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+static std::string dec(int64_t v) { return std::to_string(v); }
+using text::hex;
+
+RecordingPlatform::RecordingPlatform(TraceSink& sink, Time time, Libraries* libraries) : sink_(sink), time_(time) {
+    services_.input = this;
+    services_.windows = this;
+    services_.sound = this;
+    services_.clock = this;
+    services_.console = this;
+    services_.libraries = libraries;
+}
+
+void RecordingPlatform::setWindows(std::vector<Window> windows) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    windows_ = std::move(windows);
+}
+
+uint8_t RecordingPlatform::keyStateOf(uint8_t vk) const {
+    std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(stateMutex_));
+    return keyState_[vk];
+}
+
+void RecordingPlatform::noteKey(uint8_t vk, bool up) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (up) {
+        keyState_[vk] &= static_cast<uint8_t>(~0x80);
+    } else {
+        if (!(keyState_[vk] & 0x80)) keyState_[vk] ^= 0x01;  // a fresh press toggles
+        keyState_[vk] |= 0x80;
+    }
+}
+
+void RecordingPlatform::keybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) {
+    sink_.line("keybd_event vk=" + hex(vk) + " scan=" + hex(scan) + " flags=" + hex(flags));
+    noteKey(vk, (flags & 0x2) != 0);
+}
+
+void RecordingPlatform::sendKeyInputs(const KeyInput* inputs, size_t count) {
+    std::string line = "SendInput";
+    for (size_t i = 0; i < count; ++i) {
+        const KeyInput& k = inputs[i];
+        line += (i ? " | key vk=" : " key vk=") + hex(k.vk) + " scan=" + hex(k.scan) + " flags=" + hex(k.flags) +
+                " time=" + dec(k.time);
+    }
+    sink_.line(line);
+    for (size_t i = 0; i < count; ++i) noteKey(static_cast<uint8_t>(inputs[i].vk), (inputs[i].flags & 0x2) != 0);
+}
+
+void RecordingPlatform::sendMouseInputs(const MouseInput* inputs, size_t count) {
+    std::string line = "SendInput";
+    for (size_t i = 0; i < count; ++i)
+        line += (i ? " | mouse flags=" : " mouse flags=") + hex(inputs[i].flags) + " time=" + dec(inputs[i].time);
+    sink_.line(line);
+}
+
+void RecordingPlatform::mouseEvent(uint32_t flags, int32_t dx, int32_t dy) {
+    sink_.line("mouse_event flags=" + hex(flags) + " dx=" + dec(dx) + " dy=" + dec(dy));
+}
+
+uint32_t RecordingPlatform::mapVirtualKey(uint32_t code, uint32_t mapType) {
+    if (mapType != 0) return 0;  // only virtual key to scan code is needed
+    return usLayoutScanCode(code);
+}
+
+int16_t RecordingPlatform::getKeyState(int vk) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    uint8_t s = keyState_[vk & 0xFF];
+    return static_cast<int16_t>(((s & 0x80) ? 0xFF80 : 0) | (s & 0x01));
+}
+
+bool RecordingPlatform::getKeyboardState(uint8_t state[256]) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    std::memcpy(state, keyState_, 256);
+    return true;
+}
+
+bool RecordingPlatform::setKeyboardState(const uint8_t state[256]) {
+    std::string changes;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        for (int vk = 0; vk < 256; ++vk) {
+            if (state[vk] != keyState_[vk]) {
+                std::string hv = hex(static_cast<uint32_t>(vk)).substr(2);
+                changes += " vk" + hv + "=" + hex(state[vk]);
+            }
+        }
+        std::memcpy(keyState_, state, 256);
+    }
+    sink_.line("SetKeyboardState" + changes);
+    return true;
+}
+
+Windows::Handle RecordingPlatform::findWindow(const WString& title) {
+    sink_.line("FindWindowW " + quote(title));
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    // Titles compare as the system compares them: without regard to case.
+    auto fold = [](char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; };
+    for (size_t i = 0; i < windows_.size(); ++i) {
+        const WString& t = windows_[i].title;
+        if (t.size() != title.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < t.size() && same; ++k) same = fold(t[k]) == fold(title[k]);
+        if (same) return i + 1;
+    }
+    return 0;
+}
+
+void RecordingPlatform::enumWindows(const std::function<bool(Handle)>& visit) {
+    size_t count;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        count = windows_.size();
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (!visit(i + 1)) break;
+}
+
+int RecordingPlatform::getWindowText(Handle window, char16_t* buffer, int size) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (window == 0 || window > windows_.size() || size <= 0) return 0;
+    const Window& w = windows_[window - 1];
+    if (!w.readable) return 0;
+    int n = static_cast<int>(w.title.size());
+    if (n > size - 1) n = size - 1;
+    std::memcpy(buffer, w.title.data(), static_cast<size_t>(n) * sizeof(char16_t));
+    buffer[n] = 0;
+    return n;
+}
+
+std::string RecordingPlatform::quotedTitle(Handle window) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (window == 0 || window > windows_.size()) return "(none)";
+    return quote(windows_[window - 1].title);
+}
+
+intptr_t RecordingPlatform::sendMessage(Handle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    std::string target = static_cast<Handle>(lParam) == window ? "window" : hex(static_cast<uint32_t>(lParam));
+    sink_.line("SendMessageW " + quotedTitle(window) + " msg=" + hex(msg) + " wparam=" + hex(static_cast<uint32_t>(wParam)) +
+               " lparam=" + target);
+    return 0;
+}
+
+bool RecordingPlatform::showWindow(Handle window, int command) {
+    sink_.line("ShowWindow " + quotedTitle(window) + " cmd=" + dec(command));
+    return true;
+}
+
+bool RecordingPlatform::setForegroundWindow(Handle window) {
+    sink_.line("SetForegroundWindow " + quotedTitle(window));
+    return true;
+}
+
+void RecordingPlatform::setFocus(Handle window) { sink_.line("SetFocus " + quotedTitle(window)); }
+
+void RecordingPlatform::messageBox(const WString& text, const WString& caption) {
+    sink_.line("MessageBoxW text=" + quote(text) + " caption=" + quote(caption));
+}
+
+bool RecordingPlatform::playSound(const WString& path, uint32_t flags) {
+    sink_.line("sndPlaySoundW path=" + quote(path) + " flags=" + hex(flags));
+    return true;
+}
+
+void RecordingPlatform::beep(uint32_t frequency, uint32_t milliseconds) {
+    sink_.line("Beep freq=" + dec(frequency) + " ms=" + dec(milliseconds));
+    wait(milliseconds);
+}
+
+uint32_t RecordingPlatform::tickCount() {
+    if (time_ == Time::Virtual) return now_.load();
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void RecordingPlatform::sleep(uint32_t milliseconds) {
+    sink_.line("Sleep ms=" + dec(milliseconds));
+    wait(milliseconds);
+}
+
+void RecordingPlatform::wait(uint32_t milliseconds) {
+    if (time_ == Time::Virtual) now_ += milliseconds;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void RecordingPlatform::write(const std::string& text) {
+    std::vector<std::string> complete;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        pending_ += text;
+        size_t start = 0, end;
+        while ((end = pending_.find('\n', start)) != std::string::npos) {
+            complete.push_back(pending_.substr(start, end - start));
+            start = end + 1;
+        }
+        pending_.erase(0, start);
+    }
+    for (const std::string& line : complete) sink_.line(line);
+}
+
+}  // namespace platform

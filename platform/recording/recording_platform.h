@@ -1,0 +1,109 @@
+// The recording backend: every call that has an effect becomes one trace line,
+// in call order, from any thread; queries are answered as a US-English
+// keyboard layout on the NT family of Windows would answer them. Tests script
+// its windows and may run it on a virtual clock that never waits.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// Where trace lines and the module's own lines go, one ordered stream.
+class TraceSink {
+public:
+    using Writer = std::function<void(const std::string& line)>;
+    explicit TraceSink(Writer writer = {}) : writer_(std::move(writer)) {}
+    // Appends one line (without its line feed).
+    void line(const std::string& text);
+    // Lines collected so far when no writer was given.
+    std::vector<std::string> lines() const;
+    void clear();
+
+private:
+    mutable std::mutex mutex_;  // guards lines_ and the order of writer_ calls
+    Writer writer_;
+    std::vector<std::string> lines_;
+};
+
+// The US-English layout's answers.
+uint16_t usLayoutKeyScan(char16_t c);
+uint32_t usLayoutScanCode(uint32_t vk);
+
+class RecordingPlatform final : public Input, public Windows, public Sound, public Clock, public Console {
+public:
+    enum class Time { Real, Virtual };
+    struct Window {
+        WString title;
+        bool readable = true;  // false: GetWindowTextW fails for it
+    };
+
+    explicit RecordingPlatform(TraceSink& sink, Time time = Time::Virtual, Libraries* libraries = nullptr);
+
+    // The services to install with setServices().
+    const Services& services() const { return services_; }
+
+    // Scripting for tests.
+    void setWindows(std::vector<Window> windows);
+    void setVersion(uint32_t version) { version_ = version; }
+    void advance(uint32_t milliseconds) { now_ += milliseconds; }  // virtual clock only
+    uint8_t keyStateOf(uint8_t vk) const;
+
+    // Input
+    void keybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) override;
+    void sendKeyInputs(const KeyInput* inputs, size_t count) override;
+    void sendMouseInputs(const MouseInput* inputs, size_t count) override;
+    void mouseEvent(uint32_t flags, int32_t dx, int32_t dy) override;
+    uint32_t mapVirtualKey(uint32_t code, uint32_t mapType) override;
+    uint16_t vkKeyScan(char16_t c) override { return usLayoutKeyScan(c); }
+    int16_t getKeyState(int vk) override;
+    bool getKeyboardState(uint8_t state[256]) override;
+    bool setKeyboardState(const uint8_t state[256]) override;
+    uint32_t getVersion() override { return version_; }
+
+    // Windows
+    Handle findWindow(const WString& title) override;
+    void enumWindows(const std::function<bool(Handle)>& visit) override;
+    int getWindowText(Handle window, char16_t* buffer, int size) override;
+    intptr_t sendMessage(Handle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+    bool showWindow(Handle window, int command) override;
+    bool setForegroundWindow(Handle window) override;
+    void setFocus(Handle window) override;
+    void messageBox(const WString& text, const WString& caption) override;
+
+    // Sound
+    bool playSound(const WString& path, uint32_t flags) override;
+    void beep(uint32_t frequency, uint32_t milliseconds) override;
+
+    // Clock
+    uint32_t tickCount() override;
+    void sleep(uint32_t milliseconds) override;
+
+    // Console: the module's lines join the trace, without their line feed.
+    void write(const std::string& text) override;
+
+private:
+    std::string quotedTitle(Handle window);
+    void wait(uint32_t milliseconds);
+    void noteKey(uint8_t vk, bool up);
+
+    TraceSink& sink_;
+    Time time_;
+    Services services_;
+    std::atomic<uint32_t> now_{0};
+    uint32_t version_ = 0x1DB10106;  // 6.1 build 7601: bit 31 clear, the NT family
+    std::mutex stateMutex_;          // guards keyState_, windows_
+    uint8_t keyState_[256] = {};
+    std::vector<Window> windows_;
+    std::string pending_;  // console text not yet ended by a line feed
+};
+
+// Quotes a text for a trace line: "..." with \" and \\ escaped.
+std::string quote(const WString& s);
+
+}  // namespace platform

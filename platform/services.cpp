@@ -1,0 +1,16 @@
+#include "platform/platform.h"
+
+#include <atomic>
+
+namespace platform {
+
+static std::atomic<const Services*> installed{nullptr};
+
+Services& services() {
+    const Services* s = installed.load(std::memory_order_acquire);
+    return s ? const_cast<Services&>(*s) : defaultServices();
+}
+
+void setServices(const Services* replacement) { installed.store(replacement, std::memory_order_release); }
+
+}  // namespace platform

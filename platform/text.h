@@ -1,0 +1,34 @@
+// Wide-string helpers shared by every subsystem. Texts of the module are UTF-16
+// (16-bit code units), the same on Windows and elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using WString = std::u16string;
+
+namespace text {
+
+// UTF-16 to UTF-8, for narrow output and for file names off Windows.
+std::string toUtf8(const std::u16string& s);
+// UTF-8 to UTF-16; invalid bytes become U+FFFD.
+std::u16string fromUtf8(const std::string& s);
+
+// Reads an integer the way the C runtime's _wtoi does: leading white space,
+// one optional sign, digits up to the first other character; no digits give 0.
+// Values beyond 32 bits wrap as the 32-bit arithmetic of the runtime would.
+int32_t wtoi(const char16_t* s);
+inline int32_t wtoi(const WString& s) { return wtoi(s.c_str()); }
+
+// Reads a real the way _wtof does: leading white space, sign, digits, an
+// optional fraction and exponent; no digits give 0.
+double wtof(const char16_t* s);
+inline double wtof(const WString& s) { return wtof(s.c_str()); }
+
+// Length of a zero-terminated wide string.
+size_t length(const char16_t* s);
+
+// Lower-case hex without leading zeros, as the trace lines print numbers.
+std::string hex(uint32_t v);
+
+}  // namespace text

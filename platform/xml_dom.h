@@ -1,0 +1,45 @@
+// The XML reader behind the settings wrappers: MSXML's DOM on Windows,
+// pugixml elsewhere. Only what the loaders need: load a file, the document
+// element, direct children by name, attributes and text content.
+#pragma once
+
+#include <memory>
+
+#include "platform/text.h"
+
+namespace platform {
+
+class XmlNodeList;
+
+class XmlNode {
+public:
+    virtual ~XmlNode() = default;
+    // First direct child element named name, or null.
+    virtual std::unique_ptr<XmlNode> child(const WString& name) const = 0;
+    // Every direct child element named name, in document order.
+    virtual std::unique_ptr<XmlNodeList> children(const WString& name) const = 0;
+    // Attribute value; empty when absent.
+    virtual WString attribute(const WString& name) const = 0;
+    // Text of the element and all its descendants, joined.
+    virtual WString text() const = 0;
+};
+
+class XmlNodeList {
+public:
+    virtual ~XmlNodeList() = default;
+    virtual int32_t count() const = 0;
+    virtual std::unique_ptr<XmlNode> item(int32_t index) const = 0;
+};
+
+class XmlDocument {
+public:
+    virtual ~XmlDocument() = default;
+    // Reads and parses the file; false when it cannot be read or parsed.
+    virtual bool load(const WString& path) = 0;
+    virtual std::unique_ptr<XmlNode> root() const = 0;
+};
+
+// A new empty document, or null when the XML service is not available.
+std::unique_ptr<XmlDocument> createXmlDocument();
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on Debian, when it is missing.
+#   scripts/setup.sh            the native build
+#   scripts/setup.sh --win32    also the Windows cross compiler and Wine
+set -euo pipefail
+
+want=(cmake ninja-build g++ libpugixml-dev googletest libgtest-dev libbenchmark-dev)
+if [[ "${1:-}" == "--win32" ]]; then
+  want+=(g++-mingw-w64-i686 wine wine32:i386)
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+if printf '%s\n' "${missing[@]}" | grep -q ':i386'; then
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+fi
+echo "installing: ${missing[*]}" >&2
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds and runs every test suite: native, sanitizers (address and
+# undefined behaviour; threads for the threaded parts) and the 32-bit Windows
+# build under Wine. Installs what is missing first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh --win32
+
+run_preset() {
+  echo "=== $1 ===" >&2
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+  ctest --preset "$1"
+}
+
+run_preset native
+run_preset asan
+run_preset tsan
+run_preset win32
+scripts/check-dll.sh build/win32

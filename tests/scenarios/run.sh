@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Plays every scenario through the host tool and compares its output.
+#   run.sh HOST-COMMAND...
+# A scenario is NAME.xml (settings), NAME.session and NAME.expected (the whole
+# output, then "exit STATUS") in a folder per feature; NAME.args, when present,
+# holds extra host arguments. A mismatch prints the first differing lines.
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+host=("$@")
+[[ ${#host[@]} -gt 0 ]] || { echo "usage: run.sh HOST-COMMAND..." >&2; exit 2; }
+
+passed=0
+failed=0
+for expected in "$here"/*/*.expected; do
+  dir="$(dirname "$expected")"
+  name="$(basename "$expected" .expected)"
+  label="$(basename "$dir")/$name"
+  args=()
+  [[ -f "$dir/$name.args" ]] && read -r -a args <"$dir/$name.args"
+  session=()
+  [[ -f "$dir/$name.session" ]] && session=("$name.session")
+  actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")"
+  if diff -u --label expected --label actual "$expected" <(printf '%s\n' "$actual") >/tmp/scenario.$$.diff; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL $label"
+    head -n 30 /tmp/scenario.$$.diff
+  fi
+done
+rm -f /tmp/scenario.$$.diff
+echo "scenarios: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -1,0 +1,70 @@
+// A test fixture over the recording backend on a virtual clock: the trace is
+// collected, a small host records its slots in the same trace, and settings
+// files are written to a folder of the test's own. A test fails when an
+// "ERR:" line appears that it did not expect.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "module/mod_host.h"
+#include "platform/recording/recording_platform.h"
+
+class RecordingHost final : public C_ModHost {
+public:
+    explicit RecordingHost(platform::TraceSink& sink) : sink_(sink) {}
+    virtual ~RecordingHost() = default;
+    void slot0() override {}
+    void registerCallbacks(const ModCallbackTable* table) override;
+    void vibrate() override { sink_.line("vibrate"); }
+    void slot3() override {}
+    void slot4() override {}
+    void slot5() override {}
+    void slot6() override {}
+    void slot7() override {}
+    void slot8() override {}
+    WString getSetting(const char16_t* name) override;
+    void setHandsetView(int32_t viewIndex) override { sink_.line("setHandsetView " + std::to_string(viewIndex)); }
+
+    WString settingFile;  // the answer for ModuleSettingFile
+    ModCallbackTable callbacks{};
+
+private:
+    platform::TraceSink& sink_;
+};
+
+class RecordingTest : public testing::Test {
+protected:
+    RecordingTest();
+    ~RecordingTest() override;
+    void TearDown() override;
+
+    std::vector<std::string> trace() const { return sink.lines(); }
+    void clearTrace() { sink.clear(); }
+    // Lets the test see "ERR:" lines without failing.
+    void expectErrors() { errorsExpected_ = true; }
+
+    // Writes a file into the test's folder and answers its full path.
+    std::string writeFile(const std::string& name, const std::string& content);
+    // The folder as the module's data directory.
+    WString folder() const;
+
+    // Starts the module on a settings text; answers Mod_Init's result.
+    int32_t startModule(const std::string& settingsXml);
+
+    platform::TraceSink sink;
+    platform::RecordingPlatform recorder;
+    RecordingHost host;
+
+private:
+    std::string folder_;
+    bool errorsExpected_ = false;
+};
+
+// The lines of a trace, for readable failure messages.
+std::string joinLines(const std::vector<std::string>& lines);
+
+// A settings file with StartView "main" and the given sections inside the root.
+std::string settingsWith(const std::string& sections, const std::string& startView = "main");

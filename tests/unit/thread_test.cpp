@@ -1,0 +1,148 @@
+// The parts that run on threads of their own, on the real clock. Tolerances
+// are wide so that the tests hold on a loaded two-core machine; the exact
+// timelines are checked on a controlled clock elsewhere.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "config/cfg.h"
+#include "keys/cfg_key.h"
+#include "keys/key.h"
+#include "keys/mouse_stepper.h"
+#include "keys/trigger_worker.h"
+#include "platform/recording/recording_platform.h"
+
+namespace {
+
+using namespace std::chrono;
+
+struct Stamp {
+    std::string line;
+    steady_clock::time_point at;
+};
+
+class ThreadTest : public testing::Test {
+protected:
+    ThreadTest()
+        : sink([this](const std::string& line) {
+              std::lock_guard<std::mutex> lock(stampsMutex);
+              stamps.push_back({line, steady_clock::now()});
+          }),
+          recorder(sink, platform::RecordingPlatform::Time::Real) {
+        platform::setServices(&recorder.services());
+    }
+    ~ThreadTest() override { platform::setServices(nullptr); }
+
+    // Waits until pred holds, at most 10 s.
+    bool waitFor(const std::function<bool()>& pred) {
+        auto deadline = steady_clock::now() + seconds(10);
+        while (!pred()) {
+            if (steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(milliseconds(2));
+        }
+        return true;
+    }
+    size_t count(const std::string& needle) {
+        std::lock_guard<std::mutex> lock(stampsMutex);
+        size_t n = 0;
+        for (const Stamp& s : stamps) n += s.line.find(needle) != std::string::npos;
+        return n;
+    }
+    std::vector<Stamp> snapshot() {
+        std::lock_guard<std::mutex> lock(stampsMutex);
+        return stamps;
+    }
+
+    std::mutex stampsMutex;  // guards stamps, written from the worker threads
+    std::vector<Stamp> stamps;
+    platform::TraceSink sink;
+    platform::RecordingPlatform recorder;
+};
+
+const std::string kDownA = "keybd_event vk=0x41 scan=0x1e flags=0x0";
+const std::string kDownB = "keybd_event vk=0x42 scan=0x30 flags=0x0";
+
+TEST_F(ThreadTest, OnceOnTheRealThreadReleasesAfterClickTime) {
+    auto key = C_KeyButton::fromContent(u"DOWN:a,UP:b");
+    C_TriggerWorker worker;
+    auto start = steady_clock::now();
+    ASSERT_EQ(worker.submit(key.get(), TRIGGER_MODE_ONCE, 500, 30, 100), 1);
+    ASSERT_TRUE(waitFor([&] { return count(kDownB) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return worker.jobCount() == 0; }));
+    std::vector<Stamp> s = snapshot();
+    auto down = std::find_if(s.begin(), s.end(), [](const Stamp& x) { return x.line == kDownA; });
+    auto up = std::find_if(s.begin(), s.end(), [](const Stamp& x) { return x.line == kDownB; });
+    ASSERT_TRUE(down != s.end() && up != s.end());
+    EXPECT_GE(duration_cast<milliseconds>(up->at - down->at).count(), 100);
+    EXPECT_LT(duration_cast<milliseconds>(down->at - start).count(), 2000);
+}
+
+TEST_F(ThreadTest, NormalOnTheRealThreadRepeatsWhileHeldAndReleasesOnce) {
+    auto key = C_KeyButton::fromContent(u"DOWN:a,UP:b");
+    C_TriggerWorker worker;
+    worker.submit(key.get(), TRIGGER_MODE_NORMAL, 50, 20, 20);
+    ASSERT_TRUE(waitFor([&] { return count(kDownA) >= 3; }));
+    worker.stop(key.get());
+    ASSERT_TRUE(waitFor([&] { return count(kDownB) == 1 && worker.jobCount() == 0; }));
+}
+
+TEST_F(ThreadTest, IdleWorkerDoesNotWakeUp) {
+    C_TriggerWorker worker;
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(worker.wakeUps(), 0u);
+}
+
+TEST_F(ThreadTest, SubmitStopAndTearDownFromSeveralThreads) {
+    std::vector<std::unique_ptr<C_Key>> keys;
+    for (const char16_t* c : {u"DOWN:a,UP:b", u"DOWN:c,UP:d"}) keys.push_back(C_KeyButton::fromContent(c));
+    keys.push_back(C_KeyString::fromContent(u"e"));
+    auto worker = std::make_unique<C_TriggerWorker>();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const C_Key* key = keys[static_cast<size_t>((t + i) % 3)].get();
+                worker->submit(key, (i % 3), 20, 5, 5);
+                if (i % 4 == 0) std::this_thread::sleep_for(milliseconds(1));
+                worker->stop(key);
+                if (i % 10 == 0) worker->stopAll();
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    worker->stopAll();
+    worker.reset();
+    SUCCEED();
+}
+
+TEST_F(ThreadTest, TearDownReleasesWhatTriggerWorkersHoldBeforeTheirThreadsEnd) {
+    auto dir = std::filesystem::temp_directory_path() / "inputmap-thread-test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "s.xml") << "<S><StartView>v</StartView><KeyTriggerObject name=\"t\"/>"
+                                    "<KeyList><Key name=\"k\"><Type>Button</Type><Content>DOWN:a,UP:b</Content>"
+                                    "<KeyTrigger setting=\"n\">t</KeyTrigger></Key></KeyList>"
+                                    "<KeyTriggerSetting name=\"n\"><Mode>Normal</Mode><FirstTime>100000</FirstTime>"
+                                    "</KeyTriggerSetting></S>";
+    auto cfg = std::make_unique<C_Cfg>(dir.u16string());
+    ASSERT_EQ(cfg->load((dir / "s.xml").u16string()), 0);
+    startAction(cfg->findKey(u"k"));
+    ASSERT_TRUE(waitFor([&] { return count(kDownA) == 1; }));
+    cfg.reset();
+    EXPECT_EQ(count(kDownB), 1u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ThreadTest, MouseStepperMovesWhileHeldAndEndsAtTearDown) {
+    auto stepper = std::make_unique<C_MouseStepper>();
+    stepper->setDirection(MOUSE_DIR_RIGHT, true);
+    ASSERT_TRUE(waitFor([&] { return count("mouse_event flags=0x1 dx=3 dy=0") >= 2; }));
+    stepper.reset();
+    size_t moves = count("mouse_event");
+    std::this_thread::sleep_for(milliseconds(30));
+    EXPECT_EQ(count("mouse_event"), moves);
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// inputmap-host: a small stand-in for the handset host. It loads the module
+// the way the real host does, answers its settings, plays a session of host
+// calls and prints the module's lines together with its own trace.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+#endif
+
+#include "keys/key_macro.h"
+#include "line_clock.h"
+#include "module/mod_host.h"
+#include "platform/native_libraries.h"
+#include "platform/platform.h"
+#include "platform/recording/recording_platform.h"
+#include "session.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time] SETTINGS.xml [SESSION]\n"
+    "       inputmap-host --macro TEXT\n"
+    "\n"
+    "Loads the input-mapping module, starts it on SETTINGS.xml, plays the host calls of\n"
+    "SESSION and stops it. The module's lines and the host's trace go to standard output.\n"
+    "\n"
+    "  --module LIB          the module library (default: the one beside this program)\n"
+    "  --data-dir DIR        the data directory handed to the module (default: the\n"
+    "                        settings file's folder)\n"
+    "  --setting NAME=VALUE  answer the host setting NAME with VALUE (default: the\n"
+    "                        settings file's name for ModuleSettingFile)\n"
+    "  --time                prefix every line with the milliseconds since start\n"
+    "  --macro TEXT          print the events a macro text sends, then exit\n"
+    "  --help                show this text\n"
+    "\n"
+    "Session lines (# starts a comment):\n"
+    "  key CODE down|up\n"
+    "  touch ID X Y PHASE [TAP [TIME]] [; ID X Y PHASE [TAP [TIME]]]...\n"
+    "  acc X Y Z\n"
+    "  event TYPE ARG\n"
+    "  wait MS\n"
+    "\n"
+    "Exit status: 0 when Mod_Init returned 0, 1 when it failed, 2 for bad usage or a\n"
+    "bad session line.\n";
+
+#if defined(_WIN32)
+const char kDefaultModule[] = "inputmap.dll";
+#else
+const char kDefaultModule[] = "libinputmap.so";
+#endif
+
+void out(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "inputmap-host: %s\n(try --help)\n", message.c_str());
+    return 2;
+}
+
+struct Setting {
+    std::string name, value;
+};
+
+// The host's interface object: answers settings and traces every slot.
+class TracingHost final : public C_ModHost {
+public:
+    explicit TracingHost(std::vector<Setting> settings) : settings_(std::move(settings)) {}
+    virtual ~TracingHost() = default;
+
+    void slot0() override {}
+    void registerCallbacks(const ModCallbackTable* table) override {
+        out("registerCallbacks major=" + std::to_string(table->major) + " minor=" + std::to_string(table->minor));
+        callbacks = *table;
+    }
+    void vibrate() override { out("vibrate"); }
+    void slot3() override {}
+    void slot4() override {}
+    void slot5() override {}
+    void slot6() override {}
+    void slot7() override {}
+    void slot8() override {}
+    WString getSetting(const char16_t* name) override {
+        WString n(name ? name : u"");
+        out("getSetting " + platform::quote(n));
+        for (const Setting& s : settings_)
+            if (text::fromUtf8(s.name) == n) return text::fromUtf8(s.value);
+        return WString();
+    }
+    void setHandsetView(int32_t viewIndex) override { out("setHandsetView " + std::to_string(viewIndex)); }
+
+    ModCallbackTable callbacks{};
+
+private:
+    std::vector<Setting> settings_;
+};
+
+struct Exports {
+    int32_t(MOD_CALL* init)(C_ModHost*) = nullptr;
+    void(MOD_CALL* exit)() = nullptr;
+    void(MOD_CALL* setDataInfo)(const char16_t*) = nullptr;
+};
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string programFolder(const char* argv0) { return folderOf(argv0 ? argv0 : "."); }
+
+bool readFile(const std::string& path, std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    content = s.str();
+    return true;
+}
+
+void play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, std::chrono::steady_clock::time_point t0) {
+    for (const SessionStep& step : steps) {
+        switch (step.kind) {
+            case SessionStep::Key:
+                if (cb.keyMapCallback) cb.keyMapCallback(step.code, step.pressed ? 1 : 0);
+                break;
+            case SessionStep::Event:
+                if (cb.eventCallback) cb.eventCallback(step.code, step.argument);
+                break;
+            case SessionStep::Acc:
+                if (cb.acclermeterCallback) cb.acclermeterCallback(step.acc[0], step.acc[1], step.acc[2]);
+                break;
+            case SessionStep::Wait:
+                std::this_thread::sleep_for(std::chrono::milliseconds(step.waitMs));
+                break;
+            case SessionStep::Touch: {
+                double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                std::vector<TouchRecord> records;
+                for (const SessionTouch& t : step.touches)
+                    records.push_back(TouchRecord{t.id, t.hasTime ? t.time : now, t.x, t.y, t.phase, t.tapCount});
+                if (cb.touchCallback) cb.touchCallback(static_cast<uint32_t>(records.size()), records.data());
+                break;
+            }
+        }
+    }
+}
+
+// Runs one macro text on a fresh state and prints what it sends.
+int runMacro(const std::string& macroText) {
+    platform::TraceSink sink([](const std::string& line) { out(line); });
+    platform::RecordingPlatform recorder(sink, platform::RecordingPlatform::Time::Virtual, &platform::nativeLibraries());
+    platform::setServices(&recorder.services());
+    C_KeyMacro macro;
+    bool ok = macro.run(text::fromUtf8(macroText));
+    platform::setServices(nullptr);
+    if (!ok) std::fprintf(stderr, "inputmap-host: the macro stopped at a brace token longer than 299 characters\n");
+    return ok ? 0 : 1;
+}
+
+int run(const std::vector<std::string>& args) {
+    std::string module, dataDir, settingsFile, sessionFile;
+    bool haveDataDir = false, timed = false;
+    std::vector<Setting> settings;
+    std::vector<std::string> positional;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--macro") {
+            std::string m;
+            if (!value(m)) return usageError("--macro needs a text");
+            return runMacro(m);
+        } else if (a == "--module") {
+            if (!value(module)) return usageError("--module needs a library");
+        } else if (a == "--data-dir") {
+            if (!value(dataDir)) return usageError("--data-dir needs a folder");
+            haveDataDir = true;
+        } else if (a == "--setting") {
+            std::string s;
+            if (!value(s)) return usageError("--setting needs NAME=VALUE");
+            size_t eq = s.find('=');
+            if (eq == std::string::npos || eq == 0) return usageError("--setting needs NAME=VALUE, not '" + s + "'");
+            settings.push_back({s.substr(0, eq), s.substr(eq + 1)});
+        } else if (a == "--time") {
+            timed = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usageError("unknown option '" + a + "'");
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.empty() || positional.size() > 2) return usageError("expected SETTINGS.xml and at most one SESSION");
+    settingsFile = positional[0];
+    if (positional.size() == 2) sessionFile = positional[1];
+
+    std::vector<SessionStep> steps;
+    if (!sessionFile.empty()) {
+        std::string content, error;
+        if (!readFile(sessionFile, content)) return usageError("cannot read session '" + sessionFile + "'");
+        if (!parseSession(content, steps, error)) return usageError(sessionFile + ": " + error);
+    }
+    bool named = false;
+    for (const Setting& s : settings) named = named || s.name == "ModuleSettingFile";
+    if (!named) settings.push_back({"ModuleSettingFile", fileNameOf(settingsFile)});
+    if (!haveDataDir) dataDir = folderOf(settingsFile);
+    if (module.empty()) module = programFolder(args[0].c_str()) + "/" + kDefaultModule;
+
+    platform::Libraries& loader = platform::nativeLibraries();
+    platform::Libraries::Handle library = loader.load(text::fromUtf8(module));
+    if (!library) {
+        std::fprintf(stderr, "inputmap-host: cannot load the module '%s'\n", module.c_str());
+        return 2;
+    }
+    Exports mod;
+    mod.init = reinterpret_cast<decltype(mod.init)>(loader.symbol(library, "Mod_Init"));
+    mod.exit = reinterpret_cast<decltype(mod.exit)>(loader.symbol(library, "Mod_Exit"));
+    mod.setDataInfo = reinterpret_cast<decltype(mod.setDataInfo)>(loader.symbol(library, "Mod_SetDataInfo"));
+    if (!mod.init || !mod.exit || !mod.setDataInfo) {
+        std::fprintf(stderr, "inputmap-host: '%s' lacks the module's exports\n", module.c_str());
+        loader.unload(library);
+        return 2;
+    }
+
+    LineClock clock;
+    if (timed && !clock.start()) {
+        std::fprintf(stderr, "inputmap-host: cannot time the output\n");
+        return 2;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    TracingHost host(settings);
+    mod.setDataInfo(text::fromUtf8(dataDir).c_str());
+    int32_t result = mod.init(&host);
+    out("Mod_Init -> " + std::to_string(result));
+    play(steps, host.callbacks, t0);
+    mod.exit();
+    std::fflush(stdout);
+    clock.stop();
+    loader.unload(library);
+    return result == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+int main() {
+    int argc = 0;
+    wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(text::toUtf8(reinterpret_cast<const char16_t*>(wargv[i])));
+    LocalFree(wargv);
+    // The host prepares its thread for COM before the module reads XML.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int status = run(args);
+    CoUninitialize();
+    return status;
+}
+#else
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv, argv + argc)); }
+#endif
