@@ -21,8 +21,8 @@ typedef int32_t(MOD_CALL* ModKeyMapFn)(uint32_t code, uint32_t pressed);
 typedef int32_t(MOD_CALL* ModTouchFn)(uint32_t count, const struct TouchRecord* records);
 typedef int32_t(MOD_CALL* ModEventFn)(uint32_t type, int32_t argument);
 
-#pragma pack(push, 1)
-// Handed to the host's registerCallbacks; valid only during that call.
+// Handed to the host's registerCallbacks; valid only during that call. Its
+// natural layout has no gaps: 20 bytes in a 32-bit process.
 struct ModCallbackTable {
     uint16_t major;
     uint16_t minor;
@@ -32,6 +32,7 @@ struct ModCallbackTable {
     ModEventFn eventCallback;
 };
 
+#pragma pack(push, 1)
 // One touch as the host passes it; arrays of them have a stride of 18 bytes.
 struct TouchRecord {
     int32_t id;       // one finger, the same while it touches

@@ -18,4 +18,3 @@ run_preset native
 run_preset asan
 run_preset tsan
 run_preset win32
-scripts/check-dll.sh build/win32

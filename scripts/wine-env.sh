@@ -12,5 +12,8 @@ wine_prepare() {
     timeout 120 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
     touch "$WINEPREFIX/.inputmap-ready"
   fi
-  wineserver -p 2>/dev/null || true  # stays up: later runs start fast
+  # A server that stays up, with Wine's services started away from any
+  # caller's output: later runs start in a fraction of a second.
+  wineserver -p >/dev/null 2>&1 || true
+  timeout 120 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }

@@ -64,16 +64,16 @@ public:
     }
 };
 
+BOOL CALLBACK visitWindow(HWND window, LPARAM param) {
+    auto* visit = reinterpret_cast<const std::function<bool(Windows::Handle)>*>(param);
+    return (*visit)(reinterpret_cast<Windows::Handle>(window)) ? TRUE : FALSE;
+}
+
 class Win32Windows final : public Windows {
 public:
     Handle findWindow(const WString& title) override { return reinterpret_cast<Handle>(FindWindowW(nullptr, wz(title))); }
     void enumWindows(const std::function<bool(Handle)>& visit) override {
-        EnumWindows(
-            [](HWND w, LPARAM param) -> BOOL {
-                auto* f = reinterpret_cast<const std::function<bool(Handle)>*>(param);
-                return (*f)(reinterpret_cast<Handle>(w)) ? TRUE : FALSE;
-            },
-            reinterpret_cast<LPARAM>(&visit));
+        EnumWindows(&visitWindow, reinterpret_cast<LPARAM>(&visit));
     }
     int getWindowText(Handle window, char16_t* buffer, int size) override {
         return GetWindowTextW(hwnd(window), reinterpret_cast<wchar_t*>(buffer), size);

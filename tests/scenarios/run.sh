@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Plays every scenario through the host tool and compares its output.
 #   run.sh HOST-COMMAND...
+# SCENARIOS names the folders to play (a glob under the scenarios folder, or
+# an absolute glob); all feature folders by default.
 # A scenario is NAME.xml (settings), NAME.session and NAME.expected (the whole
 # output, then "exit STATUS") in a folder per feature; NAME.args, when present,
 # holds extra host arguments. A mismatch prints the first differing lines.
 set -uo pipefail
+shopt -s nullglob
 here="$(cd "$(dirname "$0")" && pwd)"
 host=("$@")
 [[ ${#host[@]} -gt 0 ]] || { echo "usage: run.sh HOST-COMMAND..." >&2; exit 2; }
 
 passed=0
 failed=0
-for expected in "$here"/*/*.expected; do
+glob="${SCENARIOS:-*}"
+[[ "$glob" == /* ]] || glob="$here/$glob"
+for expected in $glob/*.expected; do
   dir="$(dirname "$expected")"
   name="$(basename "$expected" .expected)"
   label="$(basename "$dir")/$name"

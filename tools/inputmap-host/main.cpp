@@ -174,8 +174,8 @@ int runMacro(const std::string& macroText) {
 }
 
 int run(const std::vector<std::string>& args) {
-    std::string module, dataDir, settingsFile, sessionFile;
-    bool haveDataDir = false, timed = false;
+    std::string module, dataDir, settingsFile, sessionFile, macroText;
+    bool haveDataDir = false, timed = false, macroMode = false;
     std::vector<Setting> settings;
     std::vector<std::string> positional;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -189,9 +189,8 @@ int run(const std::vector<std::string>& args) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (a == "--macro") {
-            std::string m;
-            if (!value(m)) return usageError("--macro needs a text");
-            return runMacro(m);
+            if (!value(macroText)) return usageError("--macro needs a text");
+            macroMode = true;
         } else if (a == "--module") {
             if (!value(module)) return usageError("--module needs a library");
         } else if (a == "--data-dir") {
@@ -210,6 +209,10 @@ int run(const std::vector<std::string>& args) {
         } else {
             positional.push_back(a);
         }
+    }
+    if (macroMode) {
+        if (!positional.empty()) return usageError("--macro takes no settings file or session");
+        return runMacro(macroText);
     }
     if (positional.empty() || positional.size() > 2) return usageError("expected SETTINGS.xml and at most one SESSION");
     settingsFile = positional[0];
