@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -97,6 +99,33 @@ public:
     virtual void unload(Handle library) = 0;
 };
 
+// The present HID device interfaces, for finding the virtual joystick.
+class HidDevices {
+public:
+    virtual ~HidDevices() = default;
+    // The device paths in the system's enumeration order; false when the
+    // device set cannot be opened.
+    virtual bool listPaths(std::vector<WString>& paths) = 0;
+};
+
+// The virtual joystick driver's client: connects to the driver's server and
+// writes the joystick's input report.
+class JoystickClient {
+public:
+    virtual ~JoystickClient() = default;
+    // 0 on success; the device then appears among the HID devices.
+    virtual int32_t connect(const WString& serverName) = 0;
+    virtual int32_t writeInputReport(const uint8_t* report, int32_t length) = 0;
+    // Accepts a client that is not connected, and a second call.
+    virtual void disconnect() = 0;
+};
+
+class JoystickClients {
+public:
+    virtual ~JoystickClients() = default;
+    virtual std::unique_ptr<JoystickClient> create() = 0;
+};
+
 // The services in force. Every pointer is set.
 struct Services {
     Input* input = nullptr;
@@ -105,6 +134,8 @@ struct Services {
     Clock* clock = nullptr;
     Console* console = nullptr;
     Libraries* libraries = nullptr;
+    HidDevices* hid = nullptr;
+    JoystickClients* joystick = nullptr;
 };
 
 // The services the module calls. A build links one backend, whose
@@ -119,6 +150,8 @@ inline Windows& windows() { return *services().windows; }
 inline Sound& sound() { return *services().sound; }
 inline Clock& clock() { return *services().clock; }
 inline Libraries& libraries() { return *services().libraries; }
+inline HidDevices& hid() { return *services().hid; }
+inline JoystickClients& joystick() { return *services().joystick; }
 inline void print(const std::string& text) { services().console->write(text); }
 
 }  // namespace platform

@@ -41,7 +41,60 @@ RecordingPlatform::RecordingPlatform(TraceSink& sink, Time time, Libraries* libr
     services_.clock = this;
     services_.console = this;
     services_.libraries = libraries;
+    services_.hid = this;
+    services_.joystick = this;
 }
+
+void RecordingPlatform::setHidDevices(std::vector<WString> paths, bool hidAvailable) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    hidPaths_ = std::move(paths);
+    hidAvailable_ = hidAvailable;
+}
+
+void RecordingPlatform::setJoystickServer(int32_t connectResult, WString devicePath) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    connectResult_ = connectResult;
+    joystickPath_ = std::move(devicePath);
+}
+
+bool RecordingPlatform::listPaths(std::vector<WString>& paths) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (!hidAvailable_) return false;
+    paths = hidPaths_;
+    return true;
+}
+
+std::unique_ptr<JoystickClient> RecordingPlatform::create() { return std::make_unique<RecordingJoystickClient>(*this); }
+
+void RecordingPlatform::joystickConnected() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (!joystickPath_.empty()) hidPaths_.push_back(joystickPath_);
+}
+
+int32_t RecordingJoystickClient::connect(const WString& serverName) {
+    int32_t result;
+    {
+        std::lock_guard<std::mutex> lock(platform_.stateMutex_);
+        result = platform_.connectResult_;
+    }
+    platform_.sink_.line("QORRACLN::Connect " + quote(serverName) + " -> " + std::to_string(result));
+    if (result == 0) platform_.joystickConnected();
+    return result;
+}
+
+int32_t RecordingJoystickClient::writeInputReport(const uint8_t* report, int32_t length) {
+    static const char digits[] = "0123456789abcdef";
+    std::string bytes;
+    for (int32_t i = 0; i < length; ++i) {
+        bytes += ' ';
+        bytes += digits[report[i] >> 4];
+        bytes += digits[report[i] & 0xF];
+    }
+    platform_.sink_.line("QORRACLN::WriteInputReport" + bytes);
+    return 0;
+}
+
+void RecordingJoystickClient::disconnect() { platform_.sink_.line("QORRACLN::Disconnect"); }
 
 void RecordingPlatform::setWindows(std::vector<Window> windows) {
     std::lock_guard<std::mutex> lock(stateMutex_);

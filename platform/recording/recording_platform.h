@@ -35,7 +35,13 @@ private:
 uint16_t usLayoutKeyScan(char16_t c);
 uint32_t usLayoutScanCode(uint32_t vk);
 
-class RecordingPlatform final : public Input, public Windows, public Sound, public Clock, public Console {
+class RecordingPlatform final : public Input,
+                                public Windows,
+                                public Sound,
+                                public Clock,
+                                public Console,
+                                public HidDevices,
+                                public JoystickClients {
 public:
     enum class Time { Real, Virtual };
     struct Window {
@@ -51,6 +57,11 @@ public:
     // Scripting for tests.
     void setWindows(std::vector<Window> windows);
     void setVersion(uint32_t version) { version_ = version; }
+    // The HID device paths; listing fails while hidAvailable is false.
+    void setHidDevices(std::vector<WString> paths, bool hidAvailable = true);
+    // What the joystick client's connect answers, and the device path that a
+    // successful connect makes appear (none when empty).
+    void setJoystickServer(int32_t connectResult, WString devicePath);
     void advance(uint32_t milliseconds) { now_ += milliseconds; }  // virtual clock only
     uint8_t keyStateOf(uint8_t vk) const;
 
@@ -87,6 +98,13 @@ public:
     // Console: the module's lines join the trace, without their line feed.
     void write(const std::string& text) override;
 
+    // HID devices
+    bool listPaths(std::vector<WString>& paths) override;
+
+    // Joystick clients
+    std::unique_ptr<JoystickClient> create() override;
+    void joystickConnected();  // the scripted device appears
+
 private:
     std::string quotedTitle(Handle window);
     void wait(uint32_t milliseconds);
@@ -101,6 +119,24 @@ private:
     uint8_t keyState_[256] = {};
     std::vector<Window> windows_;
     std::string pending_;  // console text not yet ended by a line feed
+    std::vector<WString> hidPaths_;
+    bool hidAvailable_ = true;
+    int32_t connectResult_ = -1;  // no joystick server unless a test provides one
+    WString joystickPath_;
+
+    friend class RecordingJoystickClient;
+};
+
+// A joystick client that traces its calls.
+class RecordingJoystickClient final : public JoystickClient {
+public:
+    explicit RecordingJoystickClient(RecordingPlatform& platform) : platform_(platform) {}
+    int32_t connect(const WString& serverName) override;
+    int32_t writeInputReport(const uint8_t* report, int32_t length) override;
+    void disconnect() override;
+
+private:
+    RecordingPlatform& platform_;
 };
 
 // Quotes a text for a trace line: "..." with \" and \\ escaped.

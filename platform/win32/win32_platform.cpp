@@ -7,6 +7,7 @@
 
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_services.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(INPUT) == 28, "INPUT must be 28 bytes in a 32-bit process");
 
@@ -121,7 +122,9 @@ Services& defaultServices() {
     static Win32Sound sound;
     static Win32Clock clock;
     static StdoutConsole console;
-    static Services services{&input, &windows, &sound, &clock, &console, &nativeLibraries()};
+    static Services services{&input,  &windows,           &sound,
+                             &clock,  &console,           &nativeLibraries(),
+                             &win32HidDevices(), &win32JoystickClients()};
     return services;
 }
 

@@ -12,7 +12,7 @@ fi
 imports="$(grep 'DLL Name:' <<<"$dump" | awk '{print toupper($3)}' | sort)"
 for lib in $imports; do
   case "$lib" in
-    KERNEL32.DLL|MSVCRT.DLL|OLE32.DLL|OLEAUT32.DLL|USER32.DLL|WINMM.DLL) ;;
+    KERNEL32.DLL|MSVCRT.DLL|OLE32.DLL|OLEAUT32.DLL|USER32.DLL|WINMM.DLL|SETUPAPI.DLL) ;;
     *) echo "unexpected import: $lib"; exit 1 ;;
   esac
 done

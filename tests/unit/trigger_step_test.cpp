@@ -122,3 +122,45 @@ TEST_F(TriggerTimelineTest, SubmitAndStopAnswerWhatTheyDid) {
 }
 
 }  // namespace
+
+#include "config/cfg.h"
+#include "keys/cfg_key.h"
+
+namespace {
+
+class TriggerDefaultsTest : public RecordingTest {};
+
+TEST_F(TriggerDefaultsTest, SettingWithOnlyAModeKeepsTheDefaults) {
+    writeFile("t.xml",
+              "<S><StartView/><KeyTriggerSetting name=\"o\"><Mode>Once</Mode></KeyTriggerSetting>"
+              "<KeyTriggerSetting name=\"o\"><Mode>Click</Mode></KeyTriggerSetting>"
+              "<KeyTriggerSetting name=\"n\"><Mode>Normal</Mode><FirstTime> 250ms</FirstTime><RepeatTime>x</RepeatTime>"
+              "<ClickTime>-3</ClickTime></KeyTriggerSetting></S>");
+    C_Cfg cfg(folder());
+    ASSERT_EQ(cfg.load(folder() + u"/t.xml"), 0);
+    const C_CfgKeyTriggerSetting* once = cfg.findTriggerSetting(u"o");
+    ASSERT_NE(once, nullptr);
+    EXPECT_EQ(once->mode, TRIGGER_MODE_ONCE);  // the first of the name stays
+    EXPECT_EQ(once->firstTime, 500);
+    EXPECT_EQ(once->repeatTime, 30);
+    EXPECT_EQ(once->clickTime, 20);
+    const C_CfgKeyTriggerSetting* normal = cfg.findTriggerSetting(u"n");
+    EXPECT_EQ(normal->firstTime, 250);
+    EXPECT_EQ(normal->repeatTime, 0);
+    EXPECT_EQ(normal->clickTime, -3);
+}
+
+TEST_F(TriggerDefaultsTest, KeyWithoutASettingRepeatsWith500And40) {
+    C_CfgKeyTriggerObject object{u"t", std::make_unique<C_TriggerWorker>(false)};
+    C_CfgKey key;
+    key.action = C_KeyButton::fromContent(u"DOWN:a");
+    key.triggerObject = &object;
+    startAction(&key);
+    EXPECT_EQ(object.worker->submit(key.action.get(), TRIGGER_MODE_NORMAL, 500, 40, 20), 0);  // the same job
+    EXPECT_EQ(object.worker->submit(key.action.get(), TRIGGER_MODE_NORMAL, 500, 30, 20), -1);
+    keyUp(&key);
+    object.worker->runSteps();
+    EXPECT_EQ(object.worker->jobCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The host tool as a command: help, usage errors, bad session lines, --macro.
+#   cli.sh HOST-COMMAND...
+set -uo pipefail
+host=("$@")
+passed=0
+failed=0
+check() {  # check NAME WANT-STATUS WANT-TEXT ARGS...
+  local name="$1" status="$2" text="$3"
+  shift 3
+  local out rc
+  out="$("${host[@]}" "$@" 2>&1 | tr -d '\r')"
+  rc=${PIPESTATUS[0]}
+  if [[ $rc -eq $status && "$out" == *"$text"* ]]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s: status %s (want %s)\n%s\n' "$name" "$rc" "$status" "$out"
+  fi
+}
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+printf '<S><StartView>v</StartView></S>' >"$dir/s.xml"
+printf 'key 1 down\nkey 1 sideways\n' >"$dir/bad.session"
+
+check help 0 "usage: inputmap-host" --help
+check no-arguments 2 "expected SETTINGS.xml" 
+check unknown-option 2 "unknown option '--frobnicate'" --frobnicate "$dir/s.xml"
+check bad-setting 2 "--setting needs NAME=VALUE" --setting novalue "$dir/s.xml"
+check bad-session-line 2 "bad.session: line 2: expected: key CODE down|up" "$dir/s.xml" "$dir/bad.session"
+check missing-session 2 "cannot read session" "$dir/s.xml" "$dir/none.session"
+check macro 0 "keybd_event vk=0x10 scan=0x2a flags=0x0
+keybd_event vk=0x41 scan=0x1e flags=0x0
+keybd_event vk=0x41 scan=0x1e flags=0x3
+keybd_event vk=0x41 scan=0x1e flags=0x2
+keybd_event vk=0x10 scan=0x2a flags=0x0
+keybd_event vk=0x42 scan=0x30 flags=0x0
+keybd_event vk=0x42 scan=0x30 flags=0x3
+keybd_event vk=0x10 scan=0x2a flags=0x2
+keybd_event vk=0x42 scan=0x30 flags=0x2
+keybd_event vk=0x43 scan=0x2e flags=0x0
+keybd_event vk=0x43 scan=0x2e flags=0x3
+keybd_event vk=0x43 scan=0x2e flags=0x2
+keybd_event vk=0x10 scan=0x2a flags=0x2" --macro "+(aBc)"
+check macro-with-file 2 "--macro takes no settings file" --macro a "$dir/s.xml"
+check timed 0 "Mod_Init -> 0" --time "$dir/s.xml"
+echo "host tool: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
