@@ -102,7 +102,7 @@ void RecordingPlatform::setWindows(std::vector<Window> windows) {
 }
 
 uint8_t RecordingPlatform::keyStateOf(uint8_t vk) const {
-    std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(stateMutex_));
+    std::lock_guard<std::mutex> lock(stateMutex_);
     return keyState_[vk];
 }
 

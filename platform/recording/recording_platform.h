@@ -115,7 +115,7 @@ private:
     Services services_;
     std::atomic<uint32_t> now_{0};
     uint32_t version_ = 0x1DB10106;  // 6.1 build 7601: bit 31 clear, the NT family
-    std::mutex stateMutex_;          // guards keyState_, windows_
+    mutable std::mutex stateMutex_;  // guards keyState_, windows_, pending_ and the HID and joystick script
     uint8_t keyState_[256] = {};
     std::vector<Window> windows_;
     std::string pending_;  // console text not yet ended by a line feed

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "module/mod_host.h"
+#include "module/mod_host_slots.h"
 
 namespace {
 
@@ -43,18 +43,11 @@ LRESULT CALLBACK mouseHook(int code, WPARAM message, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, message, lParam);
 }
 
-class Host final : public C_ModHost {
+class Host final : public C_ModHostSlots {
 public:
     virtual ~Host() = default;
-    void slot0() override {}
     void registerCallbacks(const ModCallbackTable* table) override { callbacks = *table; }
     void vibrate() override {}
-    void slot3() override {}
-    void slot4() override {}
-    void slot5() override {}
-    void slot6() override {}
-    void slot7() override {}
-    void slot8() override {}
     WString getSetting(const char16_t* name) override {
         return WString(name) == u"ModuleSettingFile" ? WString(u"input_hook.xml") : WString();
     }

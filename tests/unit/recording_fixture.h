@@ -9,22 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "module/mod_host.h"
+#include "module/mod_host_slots.h"
 #include "platform/recording/recording_platform.h"
 
-class RecordingHost final : public C_ModHost {
+class RecordingHost final : public C_ModHostSlots {
 public:
     explicit RecordingHost(platform::TraceSink& sink) : sink_(sink) {}
     virtual ~RecordingHost() = default;
-    void slot0() override {}
     void registerCallbacks(const ModCallbackTable* table) override;
     void vibrate() override { sink_.line("vibrate"); }
-    void slot3() override {}
-    void slot4() override {}
-    void slot5() override {}
-    void slot6() override {}
-    void slot7() override {}
-    void slot8() override {}
     WString getSetting(const char16_t* name) override;
     void setHandsetView(int32_t viewIndex) override { sink_.line("setHandsetView " + std::to_string(viewIndex)); }
 

@@ -14,11 +14,13 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "keys/key_macro.h"
 #include "line_clock.h"
-#include "module/mod_host.h"
+#include "module/mod_host_slots.h"
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
 #include "platform/recording/recording_platform.h"
@@ -74,23 +76,16 @@ struct Setting {
 };
 
 // The host's interface object: answers settings and traces every slot.
-class TracingHost final : public C_ModHost {
+class TracingHost final : public C_ModHostSlots {
 public:
     explicit TracingHost(std::vector<Setting> settings) : settings_(std::move(settings)) {}
     virtual ~TracingHost() = default;
 
-    void slot0() override {}
     void registerCallbacks(const ModCallbackTable* table) override {
         out("registerCallbacks major=" + std::to_string(table->major) + " minor=" + std::to_string(table->minor));
         callbacks = *table;
     }
     void vibrate() override { out("vibrate"); }
-    void slot3() override {}
-    void slot4() override {}
-    void slot5() override {}
-    void slot6() override {}
-    void slot7() override {}
-    void slot8() override {}
     WString getSetting(const char16_t* name) override {
         WString n(name ? name : u"");
         out("getSetting " + platform::quote(n));
@@ -123,7 +118,19 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string programFolder(const char* argv0) { return folderOf(argv0 ? argv0 : "."); }
+// The folder of this program, where the module library is by default.
+std::string programFolder(const std::string& argv0) {
+#if defined(_WIN32)
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) return folderOf(text::toUtf8(std::u16string(reinterpret_cast<const char16_t*>(path), n)));
+#else
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    if (n > 0 && static_cast<size_t>(n) < sizeof path) return folderOf(std::string(path, static_cast<size_t>(n)));
+#endif
+    return folderOf(argv0);
+}
 
 bool readFile(const std::string& path, std::string& content) {
     std::ifstream in(path, std::ios::binary);
@@ -228,7 +235,7 @@ int run(const std::vector<std::string>& args) {
     for (const Setting& s : settings) named = named || s.name == "ModuleSettingFile";
     if (!named) settings.push_back({"ModuleSettingFile", fileNameOf(settingsFile)});
     if (!haveDataDir) dataDir = folderOf(settingsFile);
-    if (module.empty()) module = programFolder(args[0].c_str()) + "/" + kDefaultModule;
+    if (module.empty()) module = programFolder(args[0]) + "/" + kDefaultModule;
 
     platform::Libraries& loader = platform::nativeLibraries();
     platform::Libraries::Handle library = loader.load(text::fromUtf8(module));
