@@ -35,7 +35,7 @@ CXmlNodeWrapper CXmlNodeListWrapper::item(int32_t index) const {
     return list_ ? CXmlNodeWrapper(list_->item(index)) : CXmlNodeWrapper();
 }
 
-CXmlDocumentWrapper::CXmlDocumentWrapper() : doc_(platform::createXmlDocument()) {
+CXmlDocumentWrapper::CXmlDocumentWrapper() : doc_(platform::xml().createDocument()) {
     if (!doc_) platform::windows().messageBox(u"Failed to instantiate an XML DOM.", u"Error");
 }
 

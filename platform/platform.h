@@ -120,6 +120,8 @@ public:
     virtual void disconnect() = 0;
 };
 
+class XmlReader;
+
 class JoystickClients {
 public:
     virtual ~JoystickClients() = default;
@@ -136,6 +138,7 @@ struct Services {
     Libraries* libraries = nullptr;
     HidDevices* hid = nullptr;
     JoystickClients* joystick = nullptr;
+    XmlReader* xml = nullptr;
 };
 
 // The services the module calls. A build links one backend, whose
@@ -152,6 +155,7 @@ inline Clock& clock() { return *services().clock; }
 inline Libraries& libraries() { return *services().libraries; }
 inline HidDevices& hid() { return *services().hid; }
 inline JoystickClients& joystick() { return *services().joystick; }
+inline XmlReader& xml() { return *services().xml; }
 inline void print(const std::string& text) { services().console->write(text); }
 
 }  // namespace platform

@@ -39,7 +39,15 @@ public:
     virtual std::unique_ptr<XmlNode> root() const = 0;
 };
 
-// A new empty document, or null when the XML service is not available.
-std::unique_ptr<XmlDocument> createXmlDocument();
+// The XML service: new empty documents.
+class XmlReader {
+public:
+    virtual ~XmlReader() = default;
+    // Null when the service is not available.
+    virtual std::unique_ptr<XmlDocument> createDocument() = 0;
+};
+
+// The system's reader: MSXML on Windows, pugixml elsewhere.
+XmlReader& systemXmlReader();
 
 }  // namespace platform

@@ -85,6 +85,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<XmlDocument> createXmlDocument() { return std::make_unique<PugiDocument>(); }
+XmlReader& systemXmlReader() {
+    static class PugiReader final : public XmlReader {
+    public:
+        std::unique_ptr<XmlDocument> createDocument() override { return std::make_unique<PugiDocument>(); }
+    } reader;
+    return reader;
+}
 
 }  // namespace platform

@@ -43,6 +43,11 @@ RecordingPlatform::RecordingPlatform(TraceSink& sink, Time time, Libraries* libr
     services_.libraries = libraries;
     services_.hid = this;
     services_.joystick = this;
+    services_.xml = this;
+}
+
+std::unique_ptr<XmlDocument> RecordingPlatform::createDocument() {
+    return xmlAvailable_ ? systemXmlReader().createDocument() : nullptr;
 }
 
 void RecordingPlatform::setHidDevices(std::vector<WString> paths, bool hidAvailable) {

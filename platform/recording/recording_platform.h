@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/xml_dom.h"
 
 namespace platform {
 
@@ -41,7 +42,8 @@ class RecordingPlatform final : public Input,
                                 public Clock,
                                 public Console,
                                 public HidDevices,
-                                public JoystickClients {
+                                public JoystickClients,
+                                public XmlReader {
 public:
     enum class Time { Real, Virtual };
     struct Window {
@@ -62,6 +64,8 @@ public:
     // What the joystick client's connect answers, and the device path that a
     // successful connect makes appear (none when empty).
     void setJoystickServer(int32_t connectResult, WString devicePath);
+    // While false, no XML document can be created.
+    void setXmlAvailable(bool available) { xmlAvailable_ = available; }
     void advance(uint32_t milliseconds) { now_ += milliseconds; }  // virtual clock only
     uint8_t keyStateOf(uint8_t vk) const;
 
@@ -105,6 +109,9 @@ public:
     std::unique_ptr<JoystickClient> create() override;
     void joystickConnected();  // the scripted device appears
 
+    // XML: the system's reader, unless a test takes it away.
+    std::unique_ptr<XmlDocument> createDocument() override;
+
 private:
     std::string quotedTitle(Handle window);
     void wait(uint32_t milliseconds);
@@ -123,6 +130,7 @@ private:
     bool hidAvailable_ = true;
     int32_t connectResult_ = -1;  // no joystick server unless a test provides one
     WString joystickPath_;
+    std::atomic<bool> xmlAvailable_{true};
 
     friend class RecordingJoystickClient;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
+#include "platform/xml_dom.h"
 #include "platform/win32/win32_services.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(INPUT) == 28, "INPUT must be 28 bytes in a 32-bit process");
@@ -124,7 +125,7 @@ Services& defaultServices() {
     static StdoutConsole console;
     static Services services{&input,  &windows,           &sound,
                              &clock,  &console,           &nativeLibraries(),
-                             &win32HidDevices(), &win32JoystickClients()};
+                             &win32HidDevices(), &win32JoystickClients(), &systemXmlReader()};
     return services;
 }
 

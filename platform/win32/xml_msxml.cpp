@@ -143,9 +143,7 @@ private:
     IXMLDOMDocument* doc_;
 };
 
-}  // namespace
-
-std::unique_ptr<XmlDocument> createXmlDocument() {
+std::unique_ptr<XmlDocument> createMsxmlDocument() {
     IUnknown* unknown = nullptr;
     if (FAILED(CoCreateInstance(kDomDocumentClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
                                 IID_IUnknown, reinterpret_cast<void**>(&unknown))) ||
@@ -157,6 +155,18 @@ std::unique_ptr<XmlDocument> createXmlDocument() {
     release(unknown);
     if (FAILED(hr) || !doc) return nullptr;
     return std::make_unique<MsxmlDocument>(doc);
+}
+
+class MsxmlReader final : public XmlReader {
+public:
+    std::unique_ptr<XmlDocument> createDocument() override { return createMsxmlDocument(); }
+};
+
+}  // namespace
+
+XmlReader& systemXmlReader() {
+    static MsxmlReader reader;
+    return reader;
 }
 
 }  // namespace platform

@@ -60,6 +60,15 @@ TEST_F(ModuleTest, LoadFailuresPrintTheirLinesThenLoadSettingError) {
     }
 }
 
+TEST_F(ModuleTest, WithoutTheXmlServiceAMessageBoxPrecedesTheFormatError) {
+    expectErrors();
+    recorder.setXmlAvailable(false);
+    EXPECT_EQ(startModule("<S><StartView>main</StartView></S>"), 6);
+    EXPECT_EQ(trace(), (Lines{"registerCallbacks major=2 minor=0", "getSetting \"ModuleSettingFile\"",
+                              "MessageBoxW text=\"Failed to instantiate an XML DOM.\" caption=\"Error\"",
+                              "ERR:C_Cfg::load:XML format error.", "Load setting error"}));
+}
+
 TEST_F(ModuleTest, MinimalFileLoadsWithAnyRootName) {
     EXPECT_EQ(startModule("<AnyRoot><StartView>main</StartView></AnyRoot>"), 0);
     EXPECT_EQ(trace().back(), "Load setting ok");
