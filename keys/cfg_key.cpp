@@ -28,8 +28,10 @@ void keyUp(C_CfgKey* key) {
         return;
     }
     if (!key->action) return;
-    if (key->triggerObject) key->triggerObject->worker->stop(key->action.get());
-    else key->action->release();
+    if (key->triggerObject)
+        key->triggerObject->worker->stop(key->action.get());
+    else
+        key->action->release();
 }
 
 void startAction(C_CfgKey* key) {

@@ -31,15 +31,15 @@ struct C_CfgSwitchView {
 class C_CfgKey {
 public:
     WString name;
-    int32_t kind = KEY_KIND_BUTTON;  // descriptive; behaviour follows the pointers below
-    std::unique_ptr<C_Key> action;   // Button, Click, String and VJ keys
+    int32_t kind = KEY_KIND_BUTTON;                    // descriptive; behaviour follows the pointers below
+    std::unique_ptr<C_Key> action;                     // Button, Click, String and VJ keys
     C_CfgKeyTriggerObject* triggerObject = nullptr;    // not owned
     C_CfgKeyTriggerSetting* triggerSetting = nullptr;  // not owned
     std::unique_ptr<C_CfgSwitchView> switchView;       // view-switch keys only
     C_MouseStepper* mouseStepper = nullptr;            // mouse-step keys only; not owned
-    int32_t direction = 2;  // index into the stepper's flags: 0 Down, 1 Up, 2 Right, 3 Left
-    int32_t vibration = 0;  // non-zero: vibrate the handset on press
-    WString voicePath;      // sound played on press; empty for none
+    int32_t direction = 2;                             // index into the stepper's flags: 0 Down, 1 Up, 2 Right, 3 Left
+    int32_t vibration = 0;                             // non-zero: vibrate the handset on press
+    WString voicePath;                                 // sound played on press; empty for none
 };
 
 // Press: vibration, sound, then the action. A null key does nothing.

@@ -10,7 +10,9 @@ const uint8_t kExtendedKeys[] = {0x26, 0x28, 0x25, 0x27, 0x24, 0x23, 0x21, 0x22,
 uint8_t scanCodeOf(uint8_t vk) { return static_cast<uint8_t>(platform::input().mapVirtualKey(vk, 0)); }
 
 // Negative delays mean nothing; they must not turn into long waits.
-void sleepFor(int32_t milliseconds) { platform::clock().sleep(milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0); }
+void sleepFor(int32_t milliseconds) {
+    platform::clock().sleep(milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0);
+}
 
 // Before each typed key: the one-time delay when set, else the standing one.
 void delayStep(C_KeyMacro& macro) {

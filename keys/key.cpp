@@ -50,8 +50,10 @@ std::unique_ptr<C_KeyButton> C_KeyButton::fromContent(const WString& content) {
     auto key = std::make_unique<C_KeyButton>();
     for (ContentPart& part : parseContent(content)) {
         if (!part.value) continue;
-        if (part.name == u"DOWN") key->downMacro = part.value;
-        else if (part.name == u"UP") key->upMacro = part.value;
+        if (part.name == u"DOWN")
+            key->downMacro = part.value;
+        else if (part.name == u"UP")
+            key->upMacro = part.value;
     }
     return key;
 }

@@ -20,8 +20,9 @@ bool kindFromType(const WString& type, int32_t& kind) {
         const char16_t* name;
         int32_t kind;
     } kKinds[] = {
-        {u"Button", KEY_KIND_BUTTON},         {u"Click", KEY_KIND_CLICK},         {u"String", KEY_KIND_STRING},
-        {u"VJ", KEY_KIND_VJ},                 {u"SwitchView", KEY_KIND_SWITCH_VIEW}, {u"JUXMouse", KEY_KIND_JUX_MOUSE},
+        {u"Button", KEY_KIND_BUTTON},          {u"Click", KEY_KIND_CLICK},
+        {u"String", KEY_KIND_STRING},          {u"VJ", KEY_KIND_VJ},
+        {u"SwitchView", KEY_KIND_SWITCH_VIEW}, {u"JUXMouse", KEY_KIND_JUX_MOUSE},
     };
     for (const auto& k : kKinds) {
         if (type == k.name) {

@@ -31,13 +31,31 @@ bool C_KeyMacro::run(const char16_t* textIn) {
     while (*p) {
         char16_t c = *p++;
         switch (c) {
-            case u'+': sendKey(*this, VK_SHIFT_KEY, 1, false, false); shiftHeld = true; break;
-            case u'^': sendKey(*this, VK_CONTROL_KEY, 1, false, false); ctrlHeld = true; break;
-            case u'%': sendKey(*this, VK_MENU_KEY, 1, false, false); altHeld = true; break;
-            case u'@': sendKey(*this, VK_LWIN_KEY, 1, false, false); winHeld = true; break;
+            case u'+':
+                sendKey(*this, VK_SHIFT_KEY, 1, false, false);
+                shiftHeld = true;
+                break;
+            case u'^':
+                sendKey(*this, VK_CONTROL_KEY, 1, false, false);
+                ctrlHeld = true;
+                break;
+            case u'%':
+                sendKey(*this, VK_MENU_KEY, 1, false, false);
+                altHeld = true;
+                break;
+            case u'@':
+                sendKey(*this, VK_LWIN_KEY, 1, false, false);
+                winHeld = true;
+                break;
             case u'(': inGroup = true; break;
-            case u')': inGroup = false; releaseModifiers(*this); break;
-            case u'~': sendKey(*this, VK_RETURN_KEY, 1, true, false); releaseModifiers(*this); break;
+            case u')':
+                inGroup = false;
+                releaseModifiers(*this);
+                break;
+            case u'~':
+                sendKey(*this, VK_RETURN_KEY, 1, true, false);
+                releaseModifiers(*this);
+                break;
             case u'{': {
                 const char16_t* end = p;
                 while (*end && *end != u'}') ++end;
@@ -68,8 +86,10 @@ void C_KeyMacro::typeCharacter(char16_t c) {
     if (nextCharDown || nextCharUp) {
         uint8_t scan = static_cast<uint8_t>(in.mapVirtualKey(code, 0));
         in.keybdEvent(static_cast<uint8_t>(code & 0xFF), scan, nextCharDown ? 0 : KEYEVENTF_KEYUP_FLAG);
-        if (nextCharDown) nextCharDown = false;
-        else nextCharUp = false;
+        if (nextCharDown)
+            nextCharDown = false;
+        else
+            nextCharUp = false;
         return;
     }
     typeKeyCode(*this, code, 1);
@@ -93,13 +113,17 @@ void C_KeyMacro::braceToken(const char16_t* t, size_t n) {
         activateWindow(n > 12 ? WString(t + 12, n - 12) : WString());
     } else if (startsWithWord(t, n, "DELAY")) {
         int32_t v = numberAfterWord(t, n, 5);
-        if (hasEquals(t, n, 5)) keyDelay = v;
-        else pendingDelay = v;
+        if (hasEquals(t, n, 5))
+            keyDelay = v;
+        else
+            pendingDelay = v;
     } else if (startsWithWord(t, n, "KEYDOWNDELAY")) {
         holdNextKey = true;
         int32_t v = numberAfterWord(t, n, 12);
-        if (hasEquals(t, n, 12)) keyDelay = v;
-        else pendingDelay = v;
+        if (hasEquals(t, n, 12))
+            keyDelay = v;
+        else
+            pendingDelay = v;
     } else if (startsWithWord(t, n, "WAIT")) {
         platform::clock().sleep(nonNegative(numberAfterWord(t, n, 4)));
     } else if (startsWithWord(t, n, "KEYDOWN")) {
@@ -130,8 +154,10 @@ bool C_KeyMacro::keyStateWord(const char16_t* t, size_t n) {
         const KeyStateWord& w = kKeyStateWords[i];
         if (!startsWithWord(t, n, w.word)) continue;
         size_t at = std::char_traits<char>::length(w.word);
-        if (startsWithWord(t + at, n - at, "DN")) sendKey(*this, w.vk, 1, false, false);
-        else if (startsWithWord(t + at, n - at, "UP")) releaseKey(w.vk);
+        if (startsWithWord(t + at, n - at, "DN"))
+            sendKey(*this, w.vk, 1, false, false);
+        else if (startsWithWord(t + at, n - at, "UP"))
+            releaseKey(w.vk);
         return true;
     }
     return false;

@@ -14,16 +14,16 @@ public:
     bool run(const char16_t* text);
     bool run(const WString& text) { return run(text.c_str()); }
 
-    bool inGroup = false;   // between '(' and ')': prefix modifiers stay down
-    bool shiftHeld = false; // pressed by '+', still down
-    bool altHeld = false;   // pressed by '%'
-    bool ctrlHeld = false;  // pressed by '^'
-    bool winHeld = false;   // left Windows key pressed by '@'
-    int32_t keyDelay = 0;   // ms before each typed key; also the hold time of a held press
-    int32_t pendingDelay = 0;  // ms before the next typed key only; 0 when none
-    bool holdNextKey = false;  // next key event is a press held for keyDelay ms
-    bool nextCharDown = false; // next plain character: key-down only
-    bool nextCharUp = false;   // next plain character: key-up only
+    bool inGroup = false;       // between '(' and ')': prefix modifiers stay down
+    bool shiftHeld = false;     // pressed by '+', still down
+    bool altHeld = false;       // pressed by '%'
+    bool ctrlHeld = false;      // pressed by '^'
+    bool winHeld = false;       // left Windows key pressed by '@'
+    int32_t keyDelay = 0;       // ms before each typed key; also the hold time of a held press
+    int32_t pendingDelay = 0;   // ms before the next typed key only; 0 when none
+    bool holdNextKey = false;   // next key event is a press held for keyDelay ms
+    bool nextCharDown = false;  // next plain character: key-down only
+    bool nextCharUp = false;    // next plain character: key-up only
 
 private:
     void typeCharacter(char16_t c);

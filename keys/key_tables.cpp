@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+// clang-format off
 const KeyNameEntry kKeyNames[] = {
     {"ADD", 0x6B, 0},        {"APPS", 0x5D, 0},      {"AT", 0, u'@'},        {"BACKSPACE", 0x08, 0},
     {"BKSP", 0x08, 0},       {"BREAK", 0x03, 0},     {"BS", 0x08, 0},        {"CAPSLOCK", 0x14, 0},
@@ -36,6 +37,7 @@ const KeyStateWord kKeyStateWords[] = {
     {"KF4-", 0x73},  {"KF5-", 0x74},  {"KF6-", 0x75},   {"KF7-", 0x76},   {"KF8-", 0x77},   {"KF9-", 0x78},
     {"KF10-", 0x79}, {"KF11-", 0x7A}, {"KF12-", 0x7B},  {"PRD-", 0xBE},   {"SLH-", 0xBF},
 };
+// clang-format on
 const size_t kKeyStateWordCount = sizeof(kKeyStateWords) / sizeof(kKeyStateWords[0]);
 
 static char16_t upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
@@ -50,7 +52,8 @@ bool startsWithWord(const char16_t* text, size_t length, const char* word) {
 
 const KeyNameEntry* findKeyName(const char16_t* name, size_t length) {
     for (size_t i = 0; i < kKeyNameCount; ++i)
-        if (std::strlen(kKeyNames[i].name) == length && startsWithWord(name, length, kKeyNames[i].name)) return &kKeyNames[i];
+        if (std::strlen(kKeyNames[i].name) == length && startsWithWord(name, length, kKeyNames[i].name))
+            return &kKeyNames[i];
     return nullptr;
 }
 

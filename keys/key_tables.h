@@ -7,7 +7,7 @@
 
 struct KeyNameEntry {
     const char* name;
-    uint8_t vk;       // virtual key, or 0 when the row types character
+    uint8_t vk;  // virtual key, or 0 when the row types character
     char16_t character;
 };
 

@@ -29,9 +29,12 @@ int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
             return -1;
         }
         const WString modeText = mode.text();
-        if (modeText == u"Normal") setting->mode = TRIGGER_MODE_NORMAL;
-        else if (modeText == u"Click") setting->mode = TRIGGER_MODE_CLICK;
-        else if (modeText == u"Once") setting->mode = TRIGGER_MODE_ONCE;
+        if (modeText == u"Normal")
+            setting->mode = TRIGGER_MODE_NORMAL;
+        else if (modeText == u"Click")
+            setting->mode = TRIGGER_MODE_CLICK;
+        else if (modeText == u"Once")
+            setting->mode = TRIGGER_MODE_ONCE;
         else {
             reportError(kMethod, "Un-Support 'mode'");
             return -1;

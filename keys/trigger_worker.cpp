@@ -125,8 +125,10 @@ void C_TriggerWorker::setWake() {
 C_TriggerWorker::Signal C_TriggerWorker::waitForSignal(bool withTimeout) {
     std::unique_lock<std::mutex> guard(signalMutex_);
     auto anySet = [this] { return wakeEvent_ || quitEvent_; };
-    if (withTimeout) signalled_.wait_for(guard, std::chrono::milliseconds(period), anySet);
-    else signalled_.wait(guard, anySet);
+    if (withTimeout)
+        signalled_.wait_for(guard, std::chrono::milliseconds(period), anySet);
+    else
+        signalled_.wait(guard, anySet);
     if (wakeEvent_) {
         wakeEvent_ = false;
         return Signal::Wake;
@@ -208,8 +210,10 @@ void C_TriggerWorker::runSteps() {
         const TriggerAction action = planTriggerStep(job, elapsed);
         const bool finished = job.state == 3;
         guard.unlock();
-        if (action == TriggerAction::Press) job.key->press();
-        else if (action == TriggerAction::Release) job.key->release();
+        if (action == TriggerAction::Press)
+            job.key->press();
+        else if (action == TriggerAction::Release)
+            job.key->release();
         const uint32_t now = platform::clock().tickCount();
         guard.lock();
         // A submit may have restarted the job meanwhile; it then stays.

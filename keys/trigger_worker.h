@@ -22,9 +22,9 @@ enum C_TriggerMode : int32_t { TRIGGER_MODE_NORMAL = 0, TRIGGER_MODE_CLICK = 1, 
 struct C_CfgKeyTriggerSetting {
     WString name;
     int32_t mode = TRIGGER_MODE_NORMAL;
-    int32_t firstTime = 500;   // Normal: first press to first repetition
-    int32_t repeatTime = 30;   // Normal: between repetitions; Click: pause after a release
-    int32_t clickTime = 20;    // Click, and Once for Button keys: how long a press is held
+    int32_t firstTime = 500;  // Normal: first press to first repetition
+    int32_t repeatTime = 30;  // Normal: between repetitions; Click: pause after a release
+    int32_t clickTime = 20;   // Click, and Once for Button keys: how long a press is held
 };
 
 // A named worker that keys hand their actions to.
@@ -41,10 +41,10 @@ struct C_TriggerJob {
     int32_t repeatTime = 0;
     int32_t clickTime = 0;
     int32_t mode = TRIGGER_MODE_NORMAL;
-    uint32_t lastTick = 0;    // tick at the end of the last step, 0 before the first
-    uint32_t remaining = 0;   // ms until the next press or release
+    uint32_t lastTick = 0;   // tick at the end of the last step, 0 before the first
+    uint32_t remaining = 0;  // ms until the next press or release
     bool stopRequested = false;
-    int32_t state = 0;        // 0 new, 1 waiting to press, 2 pressed, 3 finished
+    int32_t state = 0;  // 0 new, 1 waiting to press, 2 pressed, 3 finished
 };
 
 enum class TriggerAction { None, Press, Release };

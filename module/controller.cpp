@@ -29,8 +29,10 @@ int32_t C_Controller::dispatchKeyMap(uint16_t code, bool pressed) {
     if (entry == currentView_->keySetting->end()) return 1;
     C_CfgKey* key = entry->second;
     if (!key->switchView) {
-        if (pressed) keyDown(host_, key);
-        else keyUp(key);
+        if (pressed)
+            keyDown(host_, key);
+        else
+            keyUp(key);
         return 1;
     }
     if (!pressed) return 1;
@@ -60,8 +62,10 @@ int32_t C_Controller::dispatchEvent(uint16_t type, int32_t argument) {
         platform::print("MODULE: DISCONNECT\n");
         if (currentView_) resetView(currentView_);
     } else if (type == kDisplay) {
-        if (argument == kDisplaySwitched) paused_ = false;
-        else if (argument < kDisplaySwitched && currentView_) resetView(currentView_);
+        if (argument == kDisplaySwitched)
+            paused_ = false;
+        else if (argument < kDisplaySwitched && currentView_)
+            resetView(currentView_);
     }
     return 0;
 }

@@ -35,11 +35,11 @@ struct ModCallbackTable {
 #pragma pack(push, 1)
 // One touch as the host passes it; arrays of them have a stride of 18 bytes.
 struct TouchRecord {
-    int32_t id;       // one finger, the same while it touches
-    double time;      // seconds; only differences matter
-    int16_t x;        // handset screen coordinates
+    int32_t id;   // one finger, the same while it touches
+    double time;  // seconds; only differences matter
+    int16_t x;    // handset screen coordinates
     int16_t y;
-    uint8_t phase;    // 0 begins, 1 moves, 3 ends, other: continues
+    uint8_t phase;  // 0 begins, 1 moves, 3 ends, other: continues
     uint8_t tapCount;
 };
 #pragma pack(pop)

@@ -40,17 +40,36 @@ std::u16string fromUtf8(const std::string& s) {
         unsigned char b = static_cast<unsigned char>(s[i]);
         uint32_t c;
         int extra;
-        if (b < 0x80) { c = b; extra = 0; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-        else { out += u'\uFFFD'; ++i; continue; }
+        if (b < 0x80) {
+            c = b;
+            extra = 0;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            extra = 3;
+        } else {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
         bool ok = true;
         for (int k = 1; k <= extra; ++k) {
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) { ok = false; break; }
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
             c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         }
-        if (!ok) { out += u'\uFFFD'; ++i; continue; }
+        if (!ok) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
         i += extra + 1;
         if (c >= 0x10000) {
             c -= 0x10000;
@@ -83,7 +102,8 @@ double wtof(const char16_t* s) {
     // Only decimal forms: the runtime reads no hex, "inf" or "nan".
     for (; *s; ++s) {
         char16_t c = *s;
-        bool decimal = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' || c == u'E' || isSpace(c);
+        bool decimal =
+            (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' || c == u'E' || isSpace(c);
         if (!decimal) break;
         narrow += static_cast<char>(c);
     }
@@ -92,14 +112,18 @@ double wtof(const char16_t* s) {
 
 size_t length(const char16_t* s) {
     size_t n = 0;
-    if (s) while (s[n]) ++n;
+    if (s)
+        while (s[n]) ++n;
     return n;
 }
 
 std::string hex(uint32_t v) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
-    do { out.insert(out.begin(), digits[v & 0xF]); v >>= 4; } while (v);
+    do {
+        out.insert(out.begin(), digits[v & 0xF]);
+        v >>= 4;
+    } while (v);
     return "0x" + out;
 }
 

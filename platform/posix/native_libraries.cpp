@@ -1,6 +1,6 @@
-#include <dlfcn.h>
-
 #include "platform/native_libraries.h"
+
+#include <dlfcn.h>
 
 namespace platform {
 namespace {

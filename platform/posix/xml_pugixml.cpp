@@ -1,6 +1,5 @@
 // The XML reader off Windows, over pugixml.
 #include <pugixml.hpp>
-
 #include <vector>
 
 #include "platform/xml_dom.h"
@@ -13,8 +12,10 @@ WString wide(const char* s) { return text::fromUtf8(s ? s : ""); }
 
 void appendText(const pugi::xml_node& node, std::string& out) {
     for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
-        else if (n.type() == pugi::node_element) appendText(n, out);
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            out += n.value();
+        else if (n.type() == pugi::node_element)
+            appendText(n, out);
     }
 }
 
@@ -29,7 +30,9 @@ public:
         return std::make_unique<PugiNode>(doc_, c);
     }
     std::unique_ptr<XmlNodeList> children(const WString& name) const override;
-    WString attribute(const WString& name) const override { return wide(node_.attribute(narrow(name).c_str()).value()); }
+    WString attribute(const WString& name) const override {
+        return wide(node_.attribute(narrow(name).c_str()).value());
+    }
     WString text() const override {
         std::string out;
         appendText(node_, out);

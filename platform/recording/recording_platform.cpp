@@ -8,8 +8,10 @@ namespace platform {
 
 void TraceSink::line(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (writer_) writer_(text);
-    else lines_.push_back(text);
+    if (writer_)
+        writer_(text);
+    else
+        lines_.push_back(text);
 }
 
 std::vector<std::string> TraceSink::lines() const {
@@ -226,8 +228,8 @@ std::string RecordingPlatform::quotedTitle(Handle window) {
 
 intptr_t RecordingPlatform::sendMessage(Handle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     std::string target = static_cast<Handle>(lParam) == window ? "window" : hex(static_cast<uint32_t>(lParam));
-    sink_.line("SendMessageW " + quotedTitle(window) + " msg=" + hex(msg) + " wparam=" + hex(static_cast<uint32_t>(wParam)) +
-               " lparam=" + target);
+    sink_.line("SendMessageW " + quotedTitle(window) + " msg=" + hex(msg) +
+               " wparam=" + hex(static_cast<uint32_t>(wParam)) + " lparam=" + target);
     return 0;
 }
 
@@ -269,8 +271,10 @@ void RecordingPlatform::sleep(uint32_t milliseconds) {
 }
 
 void RecordingPlatform::wait(uint32_t milliseconds) {
-    if (time_ == Time::Virtual) now_ += milliseconds;
-    else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (time_ == Time::Virtual)
+        now_ += milliseconds;
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 void RecordingPlatform::write(const std::string& text) {

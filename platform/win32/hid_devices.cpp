@@ -1,6 +1,6 @@
 // The present HID device interfaces, through SetupAPI.
-#include <windows.h>
 #include <setupapi.h>
+#include <windows.h>
 
 #include <vector>
 
@@ -15,7 +15,8 @@ const GUID kHidInterfaceClass = {0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 
 class SetupApiHidDevices final : public HidDevices {
 public:
     bool listPaths(std::vector<WString>& paths) override {
-        HDEVINFO set = SetupDiGetClassDevsW(&kHidInterfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+        HDEVINFO set =
+            SetupDiGetClassDevsW(&kHidInterfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
         if (set == INVALID_HANDLE_VALUE) return false;
         SP_DEVINFO_DATA device;
         device.cbSize = sizeof device;

@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "platform/native_libraries.h"
+
+#include <windows.h>
 
 namespace platform {
 namespace {

@@ -1,14 +1,14 @@
 // The real Win32 calls, used by the product DLL.
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <mutex>
 
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
-#include "platform/xml_dom.h"
 #include "platform/win32/win32_services.h"
+#include "platform/xml_dom.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(INPUT) == 28, "INPUT must be 28 bytes in a 32-bit process");
 
@@ -73,7 +73,9 @@ BOOL CALLBACK visitWindow(HWND window, LPARAM param) {
 
 class Win32Windows final : public Windows {
 public:
-    Handle findWindow(const WString& title) override { return reinterpret_cast<Handle>(FindWindowW(nullptr, wz(title))); }
+    Handle findWindow(const WString& title) override {
+        return reinterpret_cast<Handle>(FindWindowW(nullptr, wz(title)));
+    }
     void enumWindows(const std::function<bool(Handle)>& visit) override {
         EnumWindows(&visitWindow, reinterpret_cast<LPARAM>(&visit));
     }
@@ -123,9 +125,15 @@ Services& defaultServices() {
     static Win32Sound sound;
     static Win32Clock clock;
     static StdoutConsole console;
-    static Services services{&input,  &windows,           &sound,
-                             &clock,  &console,           &nativeLibraries(),
-                             &win32HidDevices(), &win32JoystickClients(), &systemXmlReader()};
+    static Services services{&input,
+                             &windows,
+                             &sound,
+                             &clock,
+                             &console,
+                             &nativeLibraries(),
+                             &win32HidDevices(),
+                             &win32JoystickClients(),
+                             &systemXmlReader()};
     return services;
 }
 

@@ -1,8 +1,8 @@
 // The XML reader on Windows: the MSXML DOM document, version-independent class.
 // The host has prepared the calling thread for COM before the module loads.
-#include <windows.h>
-#include <ole2.h>
 #include <msxml.h>
+#include <ole2.h>
+#include <windows.h>
 
 #include "platform/xml_dom.h"
 
@@ -145,8 +145,9 @@ private:
 
 std::unique_ptr<XmlDocument> createMsxmlDocument() {
     IUnknown* unknown = nullptr;
-    if (FAILED(CoCreateInstance(kDomDocumentClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
-                                IID_IUnknown, reinterpret_cast<void**>(&unknown))) ||
+    if (FAILED(CoCreateInstance(kDomDocumentClass, nullptr,
+                                CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                reinterpret_cast<void**>(&unknown))) ||
         !unknown)
         return nullptr;
     IXMLDOMDocument* doc = nullptr;

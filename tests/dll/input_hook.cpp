@@ -2,8 +2,8 @@
 // hooks record every event while the module types the keys of a settings
 // file. The module runs on this thread, so each hook call happens inside the
 // injecting call itself.
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -33,11 +33,12 @@ LRESULT CALLBACK keyboardHook(int code, WPARAM, LPARAM lParam) {
 
 LRESULT CALLBACK mouseHook(int code, WPARAM message, LPARAM lParam) {
     if (code == HC_ACTION) {
-        const char* name = message == WM_LBUTTONDOWN ? "left-down"
-                           : message == WM_LBUTTONUP ? "left-up"
+        const char* name = message == WM_LBUTTONDOWN   ? "left-down"
+                           : message == WM_LBUTTONUP   ? "left-up"
                            : message == WM_RBUTTONDOWN ? "right-down"
-                           : message == WM_RBUTTONUP ? "right-up"
-                           : message == WM_MOUSEMOVE ? "move" : "other";
+                           : message == WM_RBUTTONUP   ? "right-up"
+                           : message == WM_MOUSEMOVE   ? "move"
+                                                       : "other";
         events.push_back(std::string("mouse ") + name);
     }
     return CallNextHookEx(nullptr, code, message, lParam);

@@ -23,8 +23,8 @@ TEST_F(CfgLoadTest, SectionsLoadInTheirFixedOrderAndTheFirstFailureEndsTheLoad) 
     const std::string badViews = "<ViewList><View/></ViewList>";
     const std::string badSetting = "<KeyTriggerSetting name=\"s\"><Mode>Often</Mode></KeyTriggerSetting>";
     EXPECT_EQ(moduleLines(badViews + badKeys + badSetting),
-              (Lines{"ERR:C_Cfg::loadKeyTriggerSetting:Un-Support 'mode'", "ERR:C_Cfg::load:loadKeyTriggerSetting error.",
-                     "Load setting error"}));
+              (Lines{"ERR:C_Cfg::loadKeyTriggerSetting:Un-Support 'mode'",
+                     "ERR:C_Cfg::load:loadKeyTriggerSetting error.", "Load setting error"}));
     EXPECT_EQ(moduleLines(badViews + badKeys),
               (Lines{"ERR:C_Cfg::loadKey:No 'name'", "ERR:C_Cfg::load:loadKeyList error.", "Load setting error"}));
     EXPECT_EQ(moduleLines(badViews), (Lines{"ERR:C_Cfg::load:loadViewList error.", "Load setting error"}));

@@ -76,11 +76,17 @@ TEST_F(ControllerTest, SwitchResetsTheOldViewThenPausesUntilTheHandsetHasSwitche
     EXPECT_EQ(after([] { Mod_OnKeyMap(1, 1); }), kA);
 }
 
-TEST_F(ControllerTest, SwitchKeyReleaseDoesNothing) { EXPECT_EQ(after([] { Mod_OnKeyMap(2, 0); }), Lines{}); }
+TEST_F(ControllerTest, SwitchKeyReleaseDoesNothing) {
+    EXPECT_EQ(after([] { Mod_OnKeyMap(2, 0); }), Lines{});
+}
 
 TEST_F(ControllerTest, SwitchToAnUnknownViewLeavesInputDead) {
     EXPECT_EQ(after([] { Mod_OnKeyMap(3, 1); }), resetMain);
-    EXPECT_EQ(after([] { Mod_OnKeyMap(1, 1); Mod_OnEvent(3, 1); }), Lines{});
+    EXPECT_EQ(after([] {
+                  Mod_OnKeyMap(1, 1);
+                  Mod_OnEvent(3, 1);
+              }),
+              Lines{});
     EXPECT_EQ(after([] { Mod_OnEvent(2, 0); }), Lines{"MODULE: DISCONNECT"});
 }
 

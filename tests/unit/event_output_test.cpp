@@ -1,4 +1,5 @@
 #include "keys/event_output.h"
+
 #include "keys/key_macro.h"
 #include "recording_fixture.h"
 #include "trace_lines.h"
@@ -26,9 +27,9 @@ TEST_F(EventOutputTest, RightArrowUpCarriesTheExtendedFlagTwice) {
 
 TEST_F(EventOutputTest, ModifiersWrapTheWholeCountAndReleaseInPressOrder) {
     typeKeyCode(macro, 0x0341, 2);
-    EXPECT_EQ(trace(), (Lines{kd(0x10, 0x2a, 0), kd(0x11, 0x1d, 0), kd(0x41, 0x1e, 0), kd(0x41, 0x1e, 3),
-                              kd(0x41, 0x1e, 0), kd(0x41, 0x1e, 3), kd(0x10, 0x2a, 2), kd(0x11, 0x1d, 2),
-                              kd(0x41, 0x1e, 2)}));
+    EXPECT_EQ(trace(),
+              (Lines{kd(0x10, 0x2a, 0), kd(0x11, 0x1d, 0), kd(0x41, 0x1e, 0), kd(0x41, 0x1e, 3), kd(0x41, 0x1e, 0),
+                     kd(0x41, 0x1e, 3), kd(0x10, 0x2a, 2), kd(0x11, 0x1d, 2), kd(0x41, 0x1e, 2)}));
 }
 
 TEST_F(EventOutputTest, PendingDelayComesOnceThenTheStandingOne) {
@@ -67,7 +68,8 @@ TEST_F(EventOutputTest, NumLockTapsFollowTheSystemFamily) {
     clearTrace();
     recorder.setVersion(0x80000A04);  // not NT, minor version 10
     sendKey(macro, 0x90, 1, false, false);
-    EXPECT_EQ(trace(), (Lines{"SendInput key vk=0x90 scan=0x0 flags=0x0 time=0 | key vk=0x90 scan=0x0 flags=0x2 time=0"}));
+    EXPECT_EQ(trace(),
+              (Lines{"SendInput key vk=0x90 scan=0x0 flags=0x0 time=0 | key vk=0x90 scan=0x0 flags=0x2 time=0"}));
 
     clearTrace();
     recorder.setVersion(0x80000004);  // older: the toggle bit is flipped in the keyboard state

@@ -37,9 +37,8 @@ TEST_F(KeyLoaderTest, EveryRefusalHasItsLineAndTheLinesAbove) {
         EXPECT_EQ(startModule(settingsWith(triggers + keyList(r.key))), 6) << r.key;
         Lines t = trace();
         ASSERT_GE(t.size(), 3u);
-        EXPECT_EQ((Lines{t.end() - 3, t.end()}),
-                  (Lines{std::string("ERR:C_Cfg::loadKey:") + r.message, "ERR:C_Cfg::load:loadKeyList error.",
-                         "Load setting error"}))
+        EXPECT_EQ((Lines{t.end() - 3, t.end()}), (Lines{std::string("ERR:C_Cfg::loadKey:") + r.message,
+                                                        "ERR:C_Cfg::load:loadKeyList error.", "Load setting error"}))
             << r.key;
     }
 }
@@ -73,7 +72,8 @@ TEST_F(KeyLoaderTest, VoicePathJoinsTheDataDirectoryAsItIs) {
               0);
     clearTrace();
     Mod_OnKeyMap(1, 1);
-    EXPECT_EQ(trace(), (Lines{"vibrate", "sndPlaySoundW path=" + platform::quote(folder() + u"/a.wav") + " flags=0x1"}));
+    EXPECT_EQ(trace(),
+              (Lines{"vibrate", "sndPlaySoundW path=" + platform::quote(folder() + u"/a.wav") + " flags=0x1"}));
 }
 
 }  // namespace

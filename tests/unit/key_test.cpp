@@ -1,4 +1,5 @@
 #include "keys/key.h"
+
 #include "recording_fixture.h"
 #include "trace_lines.h"
 
@@ -17,7 +18,7 @@ TEST_F(KeyTest, ContentPartsSplitAtCommasAndColons) {
         {u"DOWN:+a,UP:b", u"+a", u"b"},
         {u"UP:x, DOWN:y", u"y", u"x"},
         {u",,DOWN::a:ignored,", u"a", std::nullopt},
-        {u"DOWN:,UP:b", std::nullopt, u"b"},  // a part without a value is ignored
+        {u"DOWN:,UP:b", std::nullopt, u"b"},     // a part without a value is ignored
         {u"DOWN:a,DOWN:c", u"c", std::nullopt},  // the last one counts
         {u"down:a,X:y", std::nullopt, std::nullopt},
         {u"DOWN: a", u" a", std::nullopt},  // only the blanks before the name are skipped

@@ -38,18 +38,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MacroRow{"plain", u"a", typed(0x41, A)},
         MacroRow{"capital_needs_shift_by_itself", u"+(aBc)",
-                 cat({kShiftDown, typed(0x41, A), kShiftDown, {kd(0x42, B, 0), kd(0x42, B, 3)}, kShiftUp,
-                      {kd(0x42, B, 2)}, typed(0x43, C), kShiftUp})},
+                 cat({kShiftDown,
+                      typed(0x41, A),
+                      kShiftDown,
+                      {kd(0x42, B, 0), kd(0x42, B, 3)},
+                      kShiftUp,
+                      {kd(0x42, B, 2)},
+                      typed(0x43, C),
+                      kShiftUp})},
         MacroRow{"ctrl_prefix", u"^c", cat({{kd(0x11, CTRL, 0)}, typed(0x43, C), {kd(0x11, CTRL, 2)}})},
         MacroRow{"alt_f4", u"%{F4}", cat({{kd(0x12, ALT, 0)}, typed(0x73, 0x3e), {kd(0x12, ALT, 2)}})},
         MacroRow{"win_prefix", u"@r", cat({{kd(0x5b, 0x5b, 0)}, typed(0x52, 0x13), {kd(0x5b, 0x5b, 2)}})},
-        MacroRow{"named_key_with_count", u"{ENTER 3}",
+        MacroRow{"named_key_with_count",
+                 u"{ENTER 3}",
                  {kd(0xd, ENTER, 0), kd(0xd, ENTER, 3), kd(0xd, ENTER, 0), kd(0xd, ENTER, 3), kd(0xd, ENTER, 0),
                   kd(0xd, ENTER, 3), kd(0xd, ENTER, 2)}},
         MacroRow{"count_zero_still_releases", u"{ENTER 0}", {kd(0xd, ENTER, 2)}},
         MacroRow{"extended_key_any_case", u"{left}", {kd(0x25, 0x4b, 1), kd(0x25, 0x4b, 3), kd(0x25, 0x4b, 3)}},
-        MacroRow{"f1", u"{F1}", typed(0x70, 0x3b)},
-        MacroRow{"f12", u"{F12}", typed(0x7b, 0x58)},
+        MacroRow{"f1", u"{F1}", typed(0x70, 0x3b)}, MacroRow{"f12", u"{F12}", typed(0x7b, 0x58)},
         MacroRow{"name_of_a_character", u"{LEFTPAREN}",
                  cat({kShiftDown, {kd(0x39, 0x0a, 0), kd(0x39, 0x0a, 3)}, kShiftUp, {kd(0x39, 0x0a, 2)}})},
         MacroRow{"period_and_slash", u"{period}{slash}", cat({typed(0xbe, 0x34), typed(0xbf, 0x35)})},
@@ -64,18 +70,24 @@ INSTANTIATE_TEST_SUITE_P(
                       typed(0x59, 0x15)})},
         MacroRow{"held_press_takes_the_prefix_shift", u"{KEYDOWNDELAY=100}+a",
                  cat({kShiftDown, {sleepLine(100)}, kShiftUp, {sleepLine(100)}, typed(0x41, A), kShiftUp})},
-        MacroRow{"key_state_words", u"{SPE-DN}{spe-up}{LSHT-dn}{KF12-UP}{SPE-XX}",
+        MacroRow{"key_state_words",
+                 u"{SPE-DN}{spe-up}{LSHT-dn}{KF12-UP}{SPE-XX}",
                  {kd(0x20, 0x39, 0), kd(0x20, 0x39, 2), kd(0xa0, SHIFT, 0), kd(0x7b, 0x58, 2)}},
         MacroRow{"prefix_ends_after_one_character", u"+a{TAB}",
                  cat({kShiftDown, typed(0x41, A), kShiftUp, typed(0x09, 0x0f)})},
-        MacroRow{"group_keeps_the_prefix", u"+(a{TAB})", cat({kShiftDown, typed(0x41, A), typed(0x09, 0x0f), kShiftUp})},
-        MacroRow{"unclosed_brace_runs_to_the_end", u"ab{ENTER", cat({typed(0x41, A), typed(0x42, B), typed(0xd, ENTER)})},
+        MacroRow{"group_keeps_the_prefix", u"+(a{TAB})",
+                 cat({kShiftDown, typed(0x41, A), typed(0x09, 0x0f), kShiftUp})},
+        MacroRow{"unclosed_brace_runs_to_the_end", u"ab{ENTER",
+                 cat({typed(0x41, A), typed(0x42, B), typed(0xd, ENTER)})},
         MacroRow{"beep_needs_a_duration", u"{BEEP 440}{BEEP 440 200}", {"Beep freq=440 ms=200"}},
-        MacroRow{"vkey_with_modifier_bits", u"{VKEY 321}",
+        MacroRow{"vkey_with_modifier_bits",
+                 u"{VKEY 321}",
                  {kd(0x10, SHIFT, 0), kd(0x41, A, 0), kd(0x41, A, 3), kd(0x10, SHIFT, 2), kd(0x41, A, 2)}},
         MacroRow{"vkey_ffff_does_nothing", u"{VKEY 65535}", {}},
-        MacroRow{"single_down_and_up", u"{KEYDOWN}a{WAIT 100}{KEYUP}a", {kd(0x41, A, 0), sleepLine(100), kd(0x41, A, 2)}},
-        MacroRow{"mouse_buttons", u"{MOUSECLICK=120}{MOUSEDOWN}{MOUSEUP}{MOUSERCLICK 5}{MOUSERDOWN}{MOUSERUP}",
+        MacroRow{
+            "single_down_and_up", u"{KEYDOWN}a{WAIT 100}{KEYUP}a", {kd(0x41, A, 0), sleepLine(100), kd(0x41, A, 2)}},
+        MacroRow{"mouse_buttons",
+                 u"{MOUSECLICK=120}{MOUSEDOWN}{MOUSEUP}{MOUSERCLICK 5}{MOUSERDOWN}{MOUSERUP}",
                  {"SendInput mouse flags=0x2 time=120 | mouse flags=0x4 time=0", "SendInput mouse flags=0x2 time=0",
                   "SendInput mouse flags=0x4 time=0", "SendInput mouse flags=0x8 time=5 | mouse flags=0x10 time=0",
                   "SendInput mouse flags=0x8 time=0", "SendInput mouse flags=0x10 time=0"}},
@@ -105,8 +117,7 @@ TEST_F(MacroStateTest, DelaysAndAPendingKeyUpCarryOverToTheNextRun) {
     C_KeyMacro macro;
     macro.run(u"{DELAY=30}{KEYUP}");
     macro.run(u"ab");
-    EXPECT_EQ(trace(), cat({{kd(0x41, A, 2), sleepLine(30)}, typed(0x42, B)}))
-        << joinLines(trace());
+    EXPECT_EQ(trace(), cat({{kd(0x41, A, 2), sleepLine(30)}, typed(0x42, B)})) << joinLines(trace());
 }
 
 TEST_F(MacroStateTest, KeyDownFlagDoesNotOutliveItsRun) {

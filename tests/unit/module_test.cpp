@@ -50,8 +50,10 @@ TEST_F(ModuleTest, LoadFailuresPrintTheirLinesThenLoadSettingError) {
     for (const auto& r : rows) {
         clearTrace();
         host.settingFile = u"row.xml";
-        if (r.xml) writeFile("row.xml", r.xml);
-        else host.settingFile = u"absent.xml";
+        if (r.xml)
+            writeFile("row.xml", r.xml);
+        else
+            host.settingFile = u"absent.xml";
         Mod_SetDataInfo(folder().c_str());
         EXPECT_EQ(Mod_Init(&host), 6) << r.name;
         EXPECT_EQ(trace(), (Lines{"registerCallbacks major=2 minor=0", "getSetting \"ModuleSettingFile\"", r.error,

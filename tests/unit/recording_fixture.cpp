@@ -18,8 +18,8 @@ WString RecordingHost::getSetting(const char16_t* name) {
 static std::string newFolder() {
     static std::atomic<int> counter{0};
     auto base = std::filesystem::temp_directory_path() / "inputmap-tests";
-    auto dir = base / (std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                       std::to_string(counter++));
+    auto dir =
+        base / (std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir);
     return dir.string();
 }
@@ -63,5 +63,6 @@ std::string joinLines(const std::vector<std::string>& lines) {
 }
 
 std::string settingsWith(const std::string& sections, const std::string& startView) {
-    return "<?xml version=\"1.0\"?>\n<Settings>\n<StartView>" + startView + "</StartView>\n" + sections + "\n</Settings>\n";
+    return "<?xml version=\"1.0\"?>\n<Settings>\n<StartView>" + startView + "</StartView>\n" + sections +
+           "\n</Settings>\n";
 }

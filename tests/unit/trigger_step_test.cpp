@@ -97,7 +97,10 @@ TEST_F(TriggerTimelineTest, SameContentWithOtherTimesIsRefused) {
 
 TEST_F(TriggerTimelineTest, PressRightAfterReleaseKeepsTheJobRunning) {
     Stamps got = play(260, {{0, [&] { worker.submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20); }},
-                            {100, [&] { worker.stop(button.get()); worker.submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20); }}});
+                            {100, [&] {
+                                 worker.stop(button.get());
+                                 worker.submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20);
+                             }}});
     EXPECT_EQ(got, (Stamps{"a@0", "a@100"}));
     EXPECT_EQ(worker.jobCount(), 1u);
 }

@@ -58,11 +58,10 @@ TEST_F(ViewLoaderTest, LoadRefusalsCarryTheLinesOfEveryLevel) {
 }
 
 TEST_F(ViewLoaderTest, CodesAreIntegersAndTheFirstEntryOfACodeWins) {
-    ASSERT_EQ(startModule(settingsWith(kKeys +
-                                       "<ViewList><View name=\"main\"><KeySetting>"
-                                       "<Key index=\"007\">a</Key><Key index=\"7\">b</Key>"
-                                       "<Key index=\"x\">b</Key><Key index=\"9\">a</Key>"
-                                       "</KeySetting></View></ViewList>")),
+    ASSERT_EQ(startModule(settingsWith(kKeys + "<ViewList><View name=\"main\"><KeySetting>"
+                                               "<Key index=\"007\">a</Key><Key index=\"7\">b</Key>"
+                                               "<Key index=\"x\">b</Key><Key index=\"9\">a</Key>"
+                                               "</KeySetting></View></ViewList>")),
               0);
     EXPECT_EQ(firstLineOf(7), kTypesA);
     EXPECT_EQ(firstLineOf(0), kTypesB);  // letters only read as 0
@@ -81,7 +80,8 @@ TEST_F(ViewLoaderTest, FirstViewOfANameIsUsedAndKeysLoadWhereverTheyStand) {
 }
 
 TEST_F(ViewLoaderTest, WithoutViewsOrWithAnEmptyKeySettingNothingIsPressed) {
-    for (const std::string& views : {std::string(), std::string("<ViewList><View name=\"main\"><KeySetting/></View></ViewList>")}) {
+    for (const std::string& views :
+         {std::string(), std::string("<ViewList><View name=\"main\"><KeySetting/></View></ViewList>")}) {
         ASSERT_EQ(startModule(settingsWith(kKeys + views)), 0);
         EXPECT_EQ(firstLineOf(1), "(nothing)");
         Mod_Exit();

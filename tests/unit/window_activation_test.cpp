@@ -1,5 +1,6 @@
-#include "keys/key_macro.h"
 #include "keys/window_activation.h"
+
+#include "keys/key_macro.h"
 #include "recording_fixture.h"
 
 namespace {

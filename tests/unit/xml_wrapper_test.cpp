@@ -1,4 +1,5 @@
 #include "config/xml_wrapper.h"
+
 #include "recording_fixture.h"
 
 namespace {

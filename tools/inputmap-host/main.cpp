@@ -11,9 +11,9 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -123,7 +123,8 @@ std::string programFolder(const std::string& argv0) {
 #if defined(_WIN32)
     wchar_t path[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) return folderOf(text::toUtf8(std::u16string(reinterpret_cast<const char16_t*>(path), n)));
+    if (n > 0 && n < MAX_PATH)
+        return folderOf(text::toUtf8(std::u16string(reinterpret_cast<const char16_t*>(path), n)));
 #else
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path);
@@ -153,9 +154,7 @@ void play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, std
             case SessionStep::Acc:
                 if (cb.acclermeterCallback) cb.acclermeterCallback(step.acc[0], step.acc[1], step.acc[2]);
                 break;
-            case SessionStep::Wait:
-                std::this_thread::sleep_for(std::chrono::milliseconds(step.waitMs));
-                break;
+            case SessionStep::Wait: std::this_thread::sleep_for(std::chrono::milliseconds(step.waitMs)); break;
             case SessionStep::Touch: {
                 double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                 std::vector<TouchRecord> records;
@@ -171,7 +170,8 @@ void play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, std
 // Runs one macro text on a fresh state and prints what it sends.
 int runMacro(const std::string& macroText) {
     platform::TraceSink sink([](const std::string& line) { out(line); });
-    platform::RecordingPlatform recorder(sink, platform::RecordingPlatform::Time::Virtual, &platform::nativeLibraries());
+    platform::RecordingPlatform recorder(sink, platform::RecordingPlatform::Time::Virtual,
+                                         &platform::nativeLibraries());
     platform::setServices(&recorder.services());
     C_KeyMacro macro;
     bool ok = macro.run(text::fromUtf8(macroText));

@@ -19,9 +19,9 @@ struct SessionTouch {
 struct SessionStep {
     enum Kind { Key, Touch, Acc, Event, Wait } kind = Key;
     int line = 0;
-    uint32_t code = 0;       // key: code; event: type
-    bool pressed = false;    // key
-    int32_t argument = 0;    // event
+    uint32_t code = 0;     // key: code; event: type
+    bool pressed = false;  // key
+    int32_t argument = 0;  // event
     double acc[3] = {0, 0, 0};
     uint32_t waitMs = 0;
     std::vector<SessionTouch> touches;
