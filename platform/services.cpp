@@ -1,6 +1,6 @@
-#include <atomic>
-
 #include "platform/platform.h"
+
+#include <atomic>
 
 namespace platform {
 

@@ -1,5 +1,6 @@
 // The XML reader off Windows, over pugixml.
 #include <pugixml.hpp>
+
 #include <vector>
 
 #include "platform/xml_dom.h"

@@ -1,6 +1,6 @@
 // The present HID device interfaces, through SetupAPI.
-#include <setupapi.h>
 #include <windows.h>
+#include <setupapi.h>
 
 #include <vector>
 

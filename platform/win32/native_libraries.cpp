@@ -1,6 +1,6 @@
-#include "platform/native_libraries.h"
-
 #include <windows.h>
+
+#include "platform/native_libraries.h"
 
 namespace platform {
 namespace {

@@ -1,14 +1,14 @@
 // The real Win32 calls, used by the product DLL.
-#include <mmsystem.h>
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cstdio>
 #include <mutex>
 
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
-#include "platform/win32/win32_services.h"
 #include "platform/xml_dom.h"
+#include "platform/win32/win32_services.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(INPUT) == 28, "INPUT must be 28 bytes in a 32-bit process");
 

@@ -1,8 +1,8 @@
 // The XML reader on Windows: the MSXML DOM document, version-independent class.
 // The host has prepared the calling thread for COM before the module loads.
-#include <msxml.h>
-#include <ole2.h>
 #include <windows.h>
+#include <ole2.h>
+#include <msxml.h>
 
 #include "platform/xml_dom.h"
 

@@ -2,8 +2,8 @@
 // hooks record every event while the module types the keys of a settings
 // file. The module runs on this thread, so each hook call happens inside the
 // injecting call itself.
-#include <objbase.h>
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstdio>
 #include <string>

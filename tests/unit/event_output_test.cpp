@@ -1,5 +1,4 @@
 #include "keys/event_output.h"
-
 #include "keys/key_macro.h"
 #include "recording_fixture.h"
 #include "trace_lines.h"

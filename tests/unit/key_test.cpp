@@ -1,5 +1,4 @@
 #include "keys/key.h"
-
 #include "recording_fixture.h"
 #include "trace_lines.h"
 

@@ -1,8 +1,7 @@
-#include "platform/text.h"
-
 #include <gtest/gtest.h>
 
 #include "module/settings_path.h"
+#include "platform/text.h"
 
 TEST(Wtoi, ReadsLikeTheRuntime) {
     const struct {

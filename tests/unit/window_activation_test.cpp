@@ -1,6 +1,5 @@
-#include "keys/window_activation.h"
-
 #include "keys/key_macro.h"
+#include "keys/window_activation.h"
 #include "recording_fixture.h"
 
 namespace {

@@ -1,5 +1,4 @@
 #include "config/xml_wrapper.h"
-
 #include "recording_fixture.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 #else
 #include <unistd.h>
 #endif
