@@ -72,6 +72,7 @@ public:
     void stopAll();
 
     // One pass over the job list, as the thread makes it on each wake or period.
+    // Called by the worker thread only, or by a test whose worker has none.
     void runSteps();
     size_t jobCount() const;
     // How often the thread has woken; an idle worker does not.
