@@ -31,22 +31,10 @@ bool C_KeyMacro::run(const char16_t* textIn) {
     while (*p) {
         char16_t c = *p++;
         switch (c) {
-            case u'+':
-                sendKey(*this, VK_SHIFT_KEY, 1, false, false);
-                shiftHeld = true;
-                break;
-            case u'^':
-                sendKey(*this, VK_CONTROL_KEY, 1, false, false);
-                ctrlHeld = true;
-                break;
-            case u'%':
-                sendKey(*this, VK_MENU_KEY, 1, false, false);
-                altHeld = true;
-                break;
-            case u'@':
-                sendKey(*this, VK_LWIN_KEY, 1, false, false);
-                winHeld = true;
-                break;
+            case u'+': holdPrefix(VK_SHIFT_KEY, shiftHeld); break;
+            case u'^': holdPrefix(VK_CONTROL_KEY, ctrlHeld); break;
+            case u'%': holdPrefix(VK_MENU_KEY, altHeld); break;
+            case u'@': holdPrefix(VK_LWIN_KEY, winHeld); break;
             case u'(': inGroup = true; break;
             case u')':
                 inGroup = false;
@@ -77,6 +65,11 @@ bool C_KeyMacro::run(const char16_t* textIn) {
     inGroup = false;
     releaseModifiers(*this);
     return true;
+}
+
+void C_KeyMacro::holdPrefix(uint8_t vk, bool& held) {
+    sendKey(*this, vk, 1, false, false);
+    held = true;
 }
 
 void C_KeyMacro::typeCharacter(char16_t c) {

@@ -26,6 +26,8 @@ public:
     bool nextCharUp = false;    // next plain character: key-up only
 
 private:
+    // A prefix character: the modifier goes down and stays until released.
+    void holdPrefix(uint8_t vk, bool& held);
     void typeCharacter(char16_t c);
     // Runs one brace token of the given length.
     void braceToken(const char16_t* token, size_t length);
