@@ -206,9 +206,8 @@ void C_TriggerWorker::runSteps() {
         C_TriggerJob& job = **it;
         // Decide under the lock, press or release outside it, record under it.
         const uint32_t elapsed = platform::clock().tickCount() - job.lastTick;
-        const bool stopping = job.stopRequested;
         const TriggerAction action = planTriggerStep(job, elapsed);
-        const bool finished = job.state == 3;
+        const bool ended = job.state == 3;  // stopped, or a single press done
         guard.unlock();
         if (action == TriggerAction::Press)
             job.key->press();
@@ -216,12 +215,13 @@ void C_TriggerWorker::runSteps() {
             job.key->release();
         const uint32_t now = platform::clock().tickCount();
         guard.lock();
-        // A submit may have restarted the job meanwhile; it then stays.
+        // A submit may have restarted an ended job meanwhile: it then stays,
+        // with the fresh timing the restart gave it.
         if (job.state == 3) {
             it = jobs_.erase(it);
             continue;
         }
-        if (!(stopping || finished)) job.lastTick = now;
+        if (!ended) job.lastTick = now;
         ++it;
     }
 }

@@ -14,6 +14,8 @@
 
 namespace platform {
 
+class XmlReader;  // platform/xml_dom.h
+
 // One keyboard input of a SendInput call.
 struct KeyInput {
     uint16_t vk = 0;
@@ -119,8 +121,6 @@ public:
     // Accepts a client that is not connected, and a second call.
     virtual void disconnect() = 0;
 };
-
-class XmlReader;
 
 class JoystickClients {
 public:

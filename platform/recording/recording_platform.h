@@ -107,7 +107,6 @@ public:
 
     // Joystick clients
     std::unique_ptr<JoystickClient> create() override;
-    void joystickConnected();  // the scripted device appears
 
     // XML: the system's reader, unless a test takes it away.
     std::unique_ptr<XmlDocument> createDocument() override;
@@ -116,6 +115,7 @@ private:
     std::string quotedTitle(Handle window);
     void wait(uint32_t milliseconds);
     void noteKey(uint8_t vk, bool up);
+    void joystickConnected();  // the scripted device appears among the HID devices
 
     TraceSink& sink_;
     Time time_;

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static platform::RecordingPlatform recorder(sink);
     platform::setServices(&recorder.services());
     static const std::string path = "/tmp/inputmap-settings-fuzz-" + std::to_string(::getpid()) + ".xml";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     {
         C_Cfg cfg(u"/data");
         cfg.load(text::fromUtf8(path));
