@@ -1,13 +1,18 @@
 #include "config/cfg.h"
 
-#include "config/xml_wrapper.h"
+#include "config/xml/xml_wrapper.h"
 #include "keys/cfg_key.h"
+#include "keys/key_loader.h"
 #include "keys/mouse_stepper.h"
+#include "keys/trigger_loader.h"
 #include "keys/trigger_worker.h"
-#include "module/cfg_view.h"
-#include "platform/platform.h"
+#include "module/views/cfg_view.h"
+#include "module/views/view_loader.h"
 
-C_Cfg::C_Cfg(WString dataDirectory) : dataDirectory_(std::move(dataDirectory)) {}
+C_Cfg::C_Cfg(WString dataDirectory) : dataDirectory_(std::move(dataDirectory)), keyTypes_(standardKeyTypes()) {
+    // Joystick keys are known by name; this build cannot play them yet.
+    keyTypes_.push_back({u"VJ", KEY_TYPE_VJ, nullptr});
+}
 
 C_Cfg::~C_Cfg() {
     // Views first: they only refer to the records below.
@@ -25,20 +30,14 @@ C_Cfg::~C_Cfg() {
     // The joystick is disconnected here once joystick keys exist.
 }
 
-void C_Cfg::reportError(const char* method, const char* message) {
-    platform::print(std::string("ERR:") + (method ? method : "") + ":" + (message ? message : "") + "\n");
+C_CfgView* C_Cfg::findView(const WString& name) const { return findByName(views_, name); }
+C_CfgKey* C_Cfg::findKey(const WString& name) const { return findByName(keys_, name); }
+C_CfgKeyTriggerObject* C_Cfg::findTriggerObject(const WString& name) const {
+    return findByName(triggerObjects_, name);
 }
-
-template <class T>
-static T* lookUp(const std::map<WString, std::unique_ptr<T>>& map, const WString& name) {
-    auto it = map.find(name);
-    return it == map.end() ? nullptr : it->second.get();
+C_CfgKeyTriggerSetting* C_Cfg::findTriggerSetting(const WString& name) const {
+    return findByName(triggerSettings_, name);
 }
-
-C_CfgView* C_Cfg::findView(const WString& name) const { return lookUp(views_, name); }
-C_CfgKey* C_Cfg::findKey(const WString& name) const { return lookUp(keys_, name); }
-C_CfgKeyTriggerObject* C_Cfg::findTriggerObject(const WString& name) const { return lookUp(triggerObjects_, name); }
-C_CfgKeyTriggerSetting* C_Cfg::findTriggerSetting(const WString& name) const { return lookUp(triggerSettings_, name); }
 
 C_MouseStepper& C_Cfg::ensureMouseStepper() {
     if (!mouseStepper_) mouseStepper_ = std::make_unique<C_MouseStepper>();
@@ -82,6 +81,19 @@ int32_t C_Cfg::load(const WString& path) {
     }
     return 0;
 }
+
+int32_t C_Cfg::loadKeyTriggerObject(const CXmlNodeWrapper& root) { return ::loadKeyTriggerObject(root, triggerObjects_); }
+
+int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
+    return ::loadKeyTriggerSetting(root, triggerSettings_);
+}
+
+int32_t C_Cfg::loadKeyList(const CXmlNodeWrapper& root) {
+    const C_KeyListLoad load{*this, keyTypes_, [this]() -> C_MouseStepper& { return ensureMouseStepper(); }};
+    return ::loadKeyList(root, load, keys_);
+}
+
+int32_t C_Cfg::loadViewList(const CXmlNodeWrapper& root) { return ::loadViewList(root, *this, views_); }
 
 // Sections that are not part of the module yet read nothing and succeed.
 int32_t C_Cfg::loadKeyRangeTrigger(const CXmlNodeWrapper&) { return 0; }  // range triggers: not yet supported

@@ -1,12 +1,14 @@
 // The configuration store: owns every record read from the settings file, by
 // kind and by name, and the long-lived resources they start (worker threads,
-// the mouse stepper). Loaded once; its maps do not change afterwards.
+// the mouse stepper). It keeps the load sequence and forwards each section to
+// its subsystem's loader. Loaded once; its maps do not change afterwards.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 
+#include "config/xml/load_context.h"
+#include "keys/key_factory.h"
 #include "platform/text.h"
 
 class CXmlNodeWrapper;
@@ -16,7 +18,7 @@ class C_MouseStepper;
 struct C_CfgKeyTriggerObject;
 struct C_CfgKeyTriggerSetting;
 
-class C_Cfg {
+class C_Cfg final : public C_LoadContext {
 public:
     // dataDirectory: the host's data directory, for sound files.
     explicit C_Cfg(WString dataDirectory);
@@ -30,16 +32,13 @@ public:
     int32_t load(const WString& path);
 
     C_CfgView* findView(const WString& name) const;
-    C_CfgKey* findKey(const WString& name) const;
-    C_CfgKeyTriggerObject* findTriggerObject(const WString& name) const;
-    C_CfgKeyTriggerSetting* findTriggerSetting(const WString& name) const;
+    C_CfgKey* findKey(const WString& name) const override;
+    C_CfgKeyTriggerObject* findTriggerObject(const WString& name) const override;
+    C_CfgKeyTriggerSetting* findTriggerSetting(const WString& name) const override;
+    const WString& dataDirectory() const override { return dataDirectory_; }
 
     const WString& startViewName() const { return startViewName_; }
-    const WString& dataDirectory() const { return dataDirectory_; }
     C_MouseStepper* mouseStepper() const { return mouseStepper_.get(); }
-
-    // Prints one loader error line: "ERR:<method>:<message>".
-    static void reportError(const char* method, const char* message);
 
     // Section loaders, each reading from the document element; 0 or -1.
     int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root);
@@ -50,28 +49,16 @@ public:
     int32_t loadFuzzy(const CXmlNodeWrapper& root);
     int32_t loadViewList(const CXmlNodeWrapper& root);
 
-    // One Key element of the KeyList.
-    int32_t loadKey(const CXmlNodeWrapper& keyElement);
-    // The per-View loaders, in the order they run.
-    int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, C_CfgView& view);
-    int32_t loadViewDirPad(const CXmlNodeWrapper& viewElement, C_CfgView& view);
-    int32_t loadViewTwoWayPad(const CXmlNodeWrapper& viewElement, C_CfgView& view);
-    int32_t loadViewMousePad(const CXmlNodeWrapper& viewElement, C_CfgView& view);
-    int32_t loadViewAcc(const CXmlNodeWrapper& viewElement, C_CfgView& view);
-    int32_t loadViewFuzzy(const CXmlNodeWrapper& viewElement, C_CfgView& view);
-
 private:
-    template <class T>
-    using NameMap = std::map<WString, std::unique_ptr<T>>;
-
     // Created with the first mouse-step key.
     C_MouseStepper& ensureMouseStepper();
 
     WString dataDirectory_;
-    NameMap<C_CfgView> views_;
-    NameMap<C_CfgKey> keys_;
-    NameMap<C_CfgKeyTriggerObject> triggerObjects_;
-    NameMap<C_CfgKeyTriggerSetting> triggerSettings_;
+    C_KeyTypeTable keyTypes_;
+    C_NameMap<C_CfgView> views_;
+    C_NameMap<C_CfgKey> keys_;
+    C_NameMap<C_CfgKeyTriggerObject> triggerObjects_;
+    C_NameMap<C_CfgKeyTriggerSetting> triggerSettings_;
     std::unique_ptr<C_MouseStepper> mouseStepper_;
     WString startViewName_;
 };

@@ -1,26 +1,18 @@
-// Key records read from the KeyList, and the three operations through which
-// every input source presses and releases them.
+// Key records read from the KeyList, and the operations through which every
+// input source presses and releases them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "keys/key.h"
+#include "keys/key_type.h"
 #include "platform/text.h"
 
-class C_ModHost;
+class C_KeyPresser;
 class C_MouseStepper;
 struct C_CfgKeyTriggerObject;
 struct C_CfgKeyTriggerSetting;
-
-enum C_CfgKeyKind : int32_t {
-    KEY_KIND_BUTTON = 0,
-    KEY_KIND_CLICK = 1,
-    KEY_KIND_STRING = 2,
-    KEY_KIND_VJ = 3,
-    KEY_KIND_SWITCH_VIEW = -99,
-    KEY_KIND_JUX_MOUSE = -100,
-};
 
 // Where a view-switch key leads.
 struct C_CfgSwitchView {
@@ -31,7 +23,7 @@ struct C_CfgSwitchView {
 class C_CfgKey {
 public:
     WString name;
-    int32_t kind = KEY_KIND_BUTTON;                    // descriptive; behaviour follows the pointers below
+    int32_t kind = KEY_TYPE_BUTTON;                    // descriptive; behaviour follows the pointers below
     std::unique_ptr<C_Key> action;                     // Button, Click, String and VJ keys
     C_CfgKeyTriggerObject* triggerObject = nullptr;    // not owned
     C_CfgKeyTriggerSetting* triggerSetting = nullptr;  // not owned
@@ -42,10 +34,13 @@ public:
     WString voicePath;                                 // sound played on press; empty for none
 };
 
-// Press: vibration, sound, then the action. A null key does nothing.
-void keyDown(C_ModHost* host, C_CfgKey* key);
+// Press: vibration (asked of presser), sound, then the action. A null key does nothing.
+void keyDown(C_KeyPresser& presser, C_CfgKey* key);
 // Release: ends the key's trigger job or runs its release.
 void keyUp(C_CfgKey* key);
+// Lets go of what the key holds, for the reset of a view: ends its trigger
+// job, its mouse direction, and runs its release only when it is down.
+void letGo(C_CfgKey* key);
 // Runs the key's action at once, or hands it to its trigger worker.
 void startAction(C_CfgKey* key);
 // Starts a sound file without waiting for it.

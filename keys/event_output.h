@@ -4,17 +4,17 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 class C_KeyMacro;
 
-// keybd_event flags.
-constexpr uint32_t KEYEVENTF_EXTENDEDKEY_FLAG = 0x1;
-constexpr uint32_t KEYEVENTF_KEYUP_FLAG = 0x2;
-// Mouse button flags of SendInput and mouse_event.
-constexpr uint32_t MOUSE_MOVE = 0x01;
-constexpr uint32_t MOUSE_LEFTDOWN = 0x02;
-constexpr uint32_t MOUSE_LEFTUP = 0x04;
-constexpr uint32_t MOUSE_RIGHTDOWN = 0x08;
-constexpr uint32_t MOUSE_RIGHTUP = 0x10;
+using platform::KEYEVENTF_EXTENDEDKEY_FLAG;
+using platform::KEYEVENTF_KEYUP_FLAG;
+using platform::MOUSE_LEFTDOWN;
+using platform::MOUSE_LEFTUP;
+using platform::MOUSE_MOVE;
+using platform::MOUSE_RIGHTDOWN;
+using platform::MOUSE_RIGHTUP;
 
 // Key codes as VkKeyScanW gives them: low byte virtual key, high byte modifiers.
 constexpr uint16_t KEYCODE_SHIFT = 0x100;

@@ -7,9 +7,8 @@
 #include <optional>
 
 #include "keys/key_macro.h"
+#include "keys/key_type.h"
 #include "platform/text.h"
-
-enum C_KeyType : int32_t { KEY_TYPE_BUTTON = 0, KEY_TYPE_CLICK = 1, KEY_TYPE_STRING = 2, KEY_TYPE_VJ = 3 };
 
 // An owned macro text, or none.
 using MacroText = std::optional<WString>;

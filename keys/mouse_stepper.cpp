@@ -1,26 +1,28 @@
 #include "keys/mouse_stepper.h"
 
-#include <chrono>
-
 #include "keys/event_output.h"
 #include "platform/platform.h"
 
-C_MouseStepper::C_MouseStepper(bool startThread) {
-    if (startThread) thread_ = std::thread([this] { threadMain(); });
+C_MouseStepper::C_MouseStepper(bool startThread) : thread_([this](uint32_t now) { return run(now); }) {
+    if (startThread) thread_.start();
 }
 
 C_MouseStepper::~C_MouseStepper() {
     for (auto& flag : dirFlags) flag = 0;
-    {
-        std::lock_guard<std::mutex> lock(wakeMutex_);
-        stopRequested = 1;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    stopRequested = 1;
+    thread_.stop();
 }
 
 void C_MouseStepper::setDirection(int32_t direction, bool held) {
-    if (direction >= 0 && direction < 4) dirFlags[direction] = held ? 1 : 0;
+    if (direction < 0 || direction >= 4) return;
+    dirFlags[direction] = held ? 1 : 0;
+    if (held) thread_.wake();
+}
+
+bool C_MouseStepper::anyHeld() const {
+    for (const auto& flag : dirFlags)
+        if (flag) return true;
+    return false;
 }
 
 int32_t C_MouseStepper::stepSize(int32_t elapsed) {
@@ -49,15 +51,23 @@ C_MouseStepper::Move C_MouseStepper::step(uint32_t now) {
     return move;
 }
 
-void C_MouseStepper::threadMain() {
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(wakeMutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return stopRequested != 0; });
-        }
-        // Tested every cycle, so that tear-down never depends on the tick count.
-        if (stopRequested) return;
-        Move move = step(platform::clock().tickCount());
-        if (move.moved) platform::input().mouseEvent(MOUSE_MOVE, move.dx, move.dy);
+std::optional<uint32_t> C_MouseStepper::run(uint32_t now) {
+    if (stopRequested) return std::nullopt;
+    if (!cycling_) {
+        // Woken by a press: the first cycle comes one period later.
+        if (!anyHeld()) return std::nullopt;
+        cycling_ = true;
+        nextCycle_ = now + period;
+        return nextCycle_;
     }
+    if (!platform::tickReached(now, nextCycle_)) return nextCycle_;  // a wake between cycles
+    const Move move = step(now);
+    if (move.moved) platform::input().mouseEvent(MOUSE_MOVE, move.dx, move.dy);
+    if (!move.moved && startTick == 0) {
+        cycling_ = false;  // at rest: sleep until the next press
+        return std::nullopt;
+    }
+    // The cycles keep to their grid; a late cycle does not shift the ones after it.
+    while (platform::tickReached(now, nextCycle_)) nextCycle_ += period;
+    return nextCycle_;
 }

@@ -1,22 +1,22 @@
 // The KeyTriggerObject and KeyTriggerSetting sections.
-#include "config/cfg.h"
-#include "config/xml_wrapper.h"
+#include "keys/trigger_loader.h"
+
+#include "config/xml/xml_wrapper.h"
 #include "keys/trigger_worker.h"
 
-int32_t C_Cfg::loadKeyTriggerObject(const CXmlNodeWrapper& root) {
+int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root, C_NameMap<C_CfgKeyTriggerObject>& triggerObjects) {
     CXmlNodeListWrapper objects = root.children(u"KeyTriggerObject");
     for (int32_t i = 0; i < objects.count(); ++i) {
         auto object = std::make_unique<C_CfgKeyTriggerObject>();
         object->name = objects.item(i).attribute(u"name");
         object->worker = std::make_unique<C_TriggerWorker>();
         // A later object of a known name is discarded, its worker ended.
-        WString name = object->name;
-        triggerObjects_.emplace(std::move(name), std::move(object));
+        addByName(triggerObjects, std::move(object));
     }
     return 0;
 }
 
-int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
+int32_t loadKeyTriggerSetting(const CXmlNodeWrapper& root, C_NameMap<C_CfgKeyTriggerSetting>& triggerSettings) {
     static const char* const kMethod = "C_Cfg::loadKeyTriggerSetting";
     CXmlNodeListWrapper settings = root.children(u"KeyTriggerSetting");
     for (int32_t i = 0; i < settings.count(); ++i) {
@@ -25,7 +25,7 @@ int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
         setting->name = element.attribute(u"name");
         CXmlNodeWrapper mode = element.child(u"Mode");
         if (mode.isNull()) {
-            reportError(kMethod, "No 'Mode'");
+            C_LoadContext::reportError(kMethod, "No 'Mode'");
             return -1;
         }
         const WString modeText = mode.text();
@@ -36,7 +36,7 @@ int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
         else if (modeText == u"Once")
             setting->mode = TRIGGER_MODE_ONCE;
         else {
-            reportError(kMethod, "Un-Support 'mode'");
+            C_LoadContext::reportError(kMethod, "Un-Support 'mode'");
             return -1;
         }
         const struct {
@@ -49,8 +49,7 @@ int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
             CXmlNodeWrapper node = element.child(t.element);
             if (!node.isNull()) *t.value = text::wtoi(node.text());
         }
-        WString name = setting->name;
-        triggerSettings_.emplace(std::move(name), std::move(setting));
+        addByName(triggerSettings, std::move(setting));
     }
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "keys/trigger_worker.h"
 
-#include <chrono>
-
 #include "keys/key.h"
 #include "platform/platform.h"
 
@@ -18,63 +16,66 @@ bool countDown(C_TriggerJob& job, uint32_t elapsed) {
     return true;
 }
 
-TriggerAction stopAction(const C_TriggerJob& job, int32_t type) {
-    bool pressedState;
+// Whether the state the job is in holds its key pressed, by its mode's rhythm.
+bool holdsPress(const C_TriggerJob& job, int32_t type) {
     switch (job.mode) {
-        case TRIGGER_MODE_NORMAL: pressedState = type == 1 ? job.state == 2 : job.state == 1; break;
-        case TRIGGER_MODE_CLICK: pressedState = job.state == 2; break;
-        case TRIGGER_MODE_ONCE: pressedState = (type == 0 || type == 1) && job.state == 2; break;
-        default: pressedState = false; break;
+        case TRIGGER_MODE_NORMAL:
+            return type == KEY_TYPE_CLICK ? job.state == TRIGGER_JOB_PRESSED : job.state == TRIGGER_JOB_WAIT_PRESS;
+        case TRIGGER_MODE_CLICK: return job.state == TRIGGER_JOB_PRESSED;
+        case TRIGGER_MODE_ONCE:
+            return (type == KEY_TYPE_BUTTON || type == KEY_TYPE_CLICK) && job.state == TRIGGER_JOB_PRESSED;
+        default: return false;
     }
-    return pressedState ? TriggerAction::Release : TriggerAction::None;
 }
 
 TriggerAction normalStep(C_TriggerJob& job, int32_t type, uint32_t elapsed) {
-    if (job.state == 0) {
-        job.state = type == 1 ? 2 : 1;
-        job.remaining = type == 1 ? 2 : ms(job.firstTime);
-        return TriggerAction::Press;
+    const bool click = type == KEY_TYPE_CLICK;
+    switch (job.state) {
+        case TRIGGER_JOB_NEW:
+            job.state = click ? TRIGGER_JOB_PRESSED : TRIGGER_JOB_WAIT_PRESS;
+            job.remaining = click ? 2 : ms(job.firstTime);
+            return TriggerAction::Press;
+        case TRIGGER_JOB_WAIT_PRESS:
+            if (!countDown(job, elapsed)) return TriggerAction::None;
+            job.remaining = ms(job.repeatTime);
+            return TriggerAction::Press;
+        case TRIGGER_JOB_PRESSED:
+            if (!click || !countDown(job, elapsed)) return TriggerAction::None;
+            job.remaining = ms(job.repeatTime);
+            job.state = TRIGGER_JOB_WAIT_PRESS;
+            return TriggerAction::Release;
+        default: return TriggerAction::None;
     }
-    if (job.state == 1) {
-        if (!countDown(job, elapsed)) return TriggerAction::None;
-        job.remaining = ms(job.repeatTime);
-        return TriggerAction::Press;
-    }
-    if (job.state == 2 && type == 1) {
-        if (!countDown(job, elapsed)) return TriggerAction::None;
-        job.remaining = ms(job.repeatTime);
-        job.state = 1;
-        return TriggerAction::Release;
-    }
-    return TriggerAction::None;
 }
 
 TriggerAction clickStep(C_TriggerJob& job, uint32_t elapsed) {
-    if (job.state == 0 || job.state == 1) {
-        if (job.state == 1 && !countDown(job, elapsed)) return TriggerAction::None;
-        job.remaining = ms(job.clickTime);
-        job.state = 2;
-        return TriggerAction::Press;
+    switch (job.state) {
+        case TRIGGER_JOB_WAIT_PRESS:
+            if (!countDown(job, elapsed)) return TriggerAction::None;
+            [[fallthrough]];
+        case TRIGGER_JOB_NEW:
+            job.remaining = ms(job.clickTime);
+            job.state = TRIGGER_JOB_PRESSED;
+            return TriggerAction::Press;
+        case TRIGGER_JOB_PRESSED:
+            if (!countDown(job, elapsed)) return TriggerAction::None;
+            job.remaining = ms(job.repeatTime);
+            job.state = TRIGGER_JOB_WAIT_PRESS;
+            return TriggerAction::Release;
+        default: return TriggerAction::None;
     }
-    if (job.state == 2) {
-        if (!countDown(job, elapsed)) return TriggerAction::None;
-        job.remaining = ms(job.repeatTime);
-        job.state = 1;
-        return TriggerAction::Release;
-    }
-    return TriggerAction::None;
 }
 
 TriggerAction onceStep(C_TriggerJob& job, int32_t type, uint32_t elapsed) {
-    const bool held = type == 0 || type == 1;  // Button and Click keys are let go later
-    if (job.state == 0) {
-        job.state = held ? 2 : 3;
-        if (held) job.remaining = type == 0 ? ms(job.clickTime) : 2;
+    const bool held = type == KEY_TYPE_BUTTON || type == KEY_TYPE_CLICK;  // let go later
+    if (job.state == TRIGGER_JOB_NEW) {
+        job.state = held ? TRIGGER_JOB_PRESSED : TRIGGER_JOB_FINISHED;
+        if (held) job.remaining = type == KEY_TYPE_BUTTON ? ms(job.clickTime) : 2;
         return TriggerAction::Press;
     }
-    if (job.state == 2 && held) {
+    if (job.state == TRIGGER_JOB_PRESSED && held) {
         if (!countDown(job, elapsed)) return TriggerAction::None;
-        job.state = 3;
+        job.state = TRIGGER_JOB_FINISHED;
         return TriggerAction::Release;
     }
     return TriggerAction::None;
@@ -85,11 +86,13 @@ TriggerAction onceStep(C_TriggerJob& job, int32_t type, uint32_t elapsed) {
 TriggerAction planTriggerStep(C_TriggerJob& job, uint32_t elapsed) {
     if (elapsed < C_TriggerWorker::period) elapsed = C_TriggerWorker::period;
     const int32_t type = job.key ? job.key->type() : -1;
-    if (type < 0 || type > 3) return TriggerAction::None;
+    if (!isActionType(type)) return TriggerAction::None;
     if (job.stopRequested) {
-        TriggerAction action = stopAction(job, type);
-        job.state = 3;
-        return action;
+        // A restart puts a pressed job back to new; what its key holds since
+        // is still released, so that no key stays down on the PC.
+        const bool release = holdsPress(job, type) || job.key->isDown();
+        job.state = TRIGGER_JOB_FINISHED;
+        return release ? TriggerAction::Release : TriggerAction::None;
     }
     switch (job.mode) {
         case TRIGGER_MODE_NORMAL: return normalStep(job, type, elapsed);
@@ -99,46 +102,20 @@ TriggerAction planTriggerStep(C_TriggerJob& job, uint32_t elapsed) {
     }
 }
 
-C_TriggerWorker::C_TriggerWorker(bool startThread) {
-    if (startThread) thread_ = std::thread([this] { threadMain(); });
+C_TriggerWorker::C_TriggerWorker(bool startThread) : thread_([this](uint32_t now) { return step(now); }) {
+    if (startThread) thread_.start();
 }
 
 C_TriggerWorker::~C_TriggerWorker() {
-    {
-        std::lock_guard<std::mutex> guard(signalMutex_);
-        quitEvent_ = true;
-    }
-    signalled_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    stopAll();
+    thread_.stop();
+    // Without a thread (tests), the stops are played here.
+    step(platform::clock().tickCount());
     std::lock_guard<std::mutex> guard(lock_);
-    jobs_.clear();  // clones go without a press or release
+    jobs_.clear();
 }
 
-void C_TriggerWorker::setWake() {
-    {
-        std::lock_guard<std::mutex> guard(signalMutex_);
-        wakeEvent_ = true;
-    }
-    signalled_.notify_all();
-}
-
-C_TriggerWorker::Signal C_TriggerWorker::waitForSignal(bool withTimeout) {
-    std::unique_lock<std::mutex> guard(signalMutex_);
-    auto anySet = [this] { return wakeEvent_ || quitEvent_; };
-    if (withTimeout)
-        signalled_.wait_for(guard, std::chrono::milliseconds(period), anySet);
-    else
-        signalled_.wait(guard, anySet);
-    if (wakeEvent_) {
-        wakeEvent_ = false;
-        return Signal::Wake;
-    }
-    if (quitEvent_) {
-        quitEvent_ = false;
-        return Signal::Quit;
-    }
-    return Signal::Timeout;
-}
+void C_TriggerWorker::wake() { thread_.wake(); }
 
 C_TriggerJob* C_TriggerWorker::findJob(const C_Key& action) {
     for (auto& job : jobs_)
@@ -149,16 +126,18 @@ C_TriggerJob* C_TriggerWorker::findJob(const C_Key& action) {
 int32_t C_TriggerWorker::submit(const C_Key* action, int32_t mode, int32_t firstTime, int32_t repeatTime,
                                 int32_t clickTime) {
     if (!action) return -1;
+    int32_t result;
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (C_TriggerJob* job = findJob(*action)) {
             if (job->mode != mode || job->firstTime != firstTime || job->repeatTime != repeatTime ||
                 job->clickTime != clickTime)
                 return -1;
-            job->lastTick = 0;
+            job->anchored = false;
             job->remaining = 0;
-            job->state = 0;
+            job->state = TRIGGER_JOB_NEW;
             job->stopRequested = false;
+            result = 0;
         } else {
             auto added = std::make_unique<C_TriggerJob>();
             added->key = action->clone();
@@ -167,12 +146,11 @@ int32_t C_TriggerWorker::submit(const C_Key* action, int32_t mode, int32_t first
             added->repeatTime = repeatTime;
             added->clickTime = clickTime;
             jobs_.push_back(std::move(added));
-            setWake();
-            return 1;
+            result = 1;
         }
     }
-    setWake();
-    return 0;
+    wake();
+    return result;
 }
 
 int32_t C_TriggerWorker::stop(const C_Key* action) {
@@ -183,7 +161,7 @@ int32_t C_TriggerWorker::stop(const C_Key* action) {
         if (!job) return -1;
         job->stopRequested = true;
     }
-    setWake();
+    wake();
     return 0;
 }
 
@@ -192,7 +170,7 @@ void C_TriggerWorker::stopAll() {
         std::lock_guard<std::mutex> guard(lock_);
         for (auto& job : jobs_) job->stopRequested = true;
     }
-    setWake();
+    wake();
 }
 
 size_t C_TriggerWorker::jobCount() const {
@@ -200,41 +178,57 @@ size_t C_TriggerWorker::jobCount() const {
     return jobs_.size();
 }
 
-void C_TriggerWorker::runSteps() {
+std::optional<uint32_t> C_TriggerWorker::step(uint32_t now) {
+    ++wakeUps_;
+    platform::Clock& clock = platform::clock();
     std::unique_lock<std::mutex> guard(lock_);
     for (auto it = jobs_.begin(); it != jobs_.end();) {
         C_TriggerJob& job = **it;
+        // A new, restarted or stopped job steps at once; the others on their
+        // own grid of periods, counting the periods that have passed.
+        uint32_t periods = 0, scheduled = now, elapsed = period;
+        if (job.anchored && !job.stopRequested) {
+            periods = (now - job.lastTick) / period;
+            if (periods <= job.steps) {
+                ++it;
+                continue;
+            }
+            elapsed = (periods - job.steps) * period;
+            scheduled = job.lastTick + periods * period;
+        }
         // Decide under the lock, press or release outside it, record under it.
-        const uint32_t elapsed = platform::clock().tickCount() - job.lastTick;
         const TriggerAction action = planTriggerStep(job, elapsed);
-        const bool ended = job.state == 3;  // stopped, or a single press done
+        const bool reanchor = action != TriggerAction::None || !job.anchored;
         guard.unlock();
+        const uint32_t before = clock.tickCount();
         if (action == TriggerAction::Press)
             job.key->press();
         else if (action == TriggerAction::Release)
             job.key->release();
-        const uint32_t now = platform::clock().tickCount();
+        const uint32_t spent = clock.tickCount() - before;
         guard.lock();
-        // A submit may have restarted an ended job meanwhile: it then stays,
-        // with the fresh timing the restart gave it.
-        if (job.state == 3) {
+        // A submit may have restarted an ended job meanwhile: it then stays
+        // and steps again as new.
+        if (job.state == TRIGGER_JOB_FINISHED) {
             it = jobs_.erase(it);
             continue;
         }
-        if (!ended) job.lastTick = now;
+        if (job.state != TRIGGER_JOB_NEW) {
+            if (reanchor) {
+                job.lastTick = scheduled + spent;
+                job.steps = 0;
+                job.anchored = true;
+            } else {
+                job.steps = periods;
+            }
+        }
         ++it;
     }
-}
-
-void C_TriggerWorker::threadMain() {
-    for (;;) {
-        bool busy;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            busy = !jobs_.empty();
-        }
-        if (waitForSignal(busy) == Signal::Quit) return;
-        ++wakeUps_;
-        runSteps();
+    std::optional<uint32_t> next;
+    for (const auto& job : jobs_) {
+        const uint32_t due =
+            job->anchored && !job->stopRequested ? job->lastTick + (job->steps + 1) * period : now;
+        if (!next || static_cast<int32_t>(due - *next) < 0) next = due;
     }
+    return next;
 }

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
 
+#include "platform/periodic_worker.h"
 #include "platform/text.h"
 
 class C_Key;
@@ -33,6 +33,14 @@ struct C_CfgKeyTriggerObject {
     std::unique_ptr<C_TriggerWorker> worker;
 };
 
+// Where a job is in its mode's rhythm.
+enum C_TriggerJobState : int32_t {
+    TRIGGER_JOB_NEW = 0,         // not stepped yet: the next step presses
+    TRIGGER_JOB_WAIT_PRESS = 1,  // released, or repeating: the countdown ends in a press
+    TRIGGER_JOB_PRESSED = 2,     // pressed: the countdown ends in a release
+    TRIGGER_JOB_FINISHED = 3,    // stopped, or a single press done: removed after this step
+};
+
 // One key being played. Guarded by its worker's lock, except key, which only
 // the worker thread presses and releases (submit and stop only ask isSame).
 struct C_TriggerJob {
@@ -41,25 +49,32 @@ struct C_TriggerJob {
     int32_t repeatTime = 0;
     int32_t clickTime = 0;
     int32_t mode = TRIGGER_MODE_NORMAL;
-    uint32_t lastTick = 0;   // tick at the end of the last step, 0 before the first
+    // The job's steps fall on lastTick plus whole periods: lastTick is the
+    // tick its current interval is counted from, steps how many periods of it
+    // have been stepped. Press and release time does not count.
+    uint32_t lastTick = 0;
+    uint32_t steps = 0;
+    bool anchored = false;   // false until the first step after a submit
     uint32_t remaining = 0;  // ms until the next press or release
     bool stopRequested = false;
-    int32_t state = 0;  // 0 new, 1 waiting to press, 2 pressed, 3 finished
+    int32_t state = TRIGGER_JOB_NEW;
 };
 
 enum class TriggerAction { None, Press, Release };
 
 // Advances a job by one step of elapsed ms (at least the period) and answers
-// what to do with its key. Ends the job (state 3) after a stop or a single press.
+// what to do with its key. Ends the job (finished) after a stop or a single
+// press; a stop releases whatever the job still holds.
 TriggerAction planTriggerStep(C_TriggerJob& job, uint32_t elapsed);
 
 class C_TriggerWorker {
 public:
     static constexpr uint32_t period = 10;  // ms between steps while there are jobs
 
-    // Starts the worker thread unless told not to (tests call runSteps).
+    // Starts the worker thread unless told not to (tests then call step).
     explicit C_TriggerWorker(bool startThread = true);
-    // Ends the thread, then frees the remaining jobs without pressing or releasing.
+    // Stops every job, lets the thread release what they hold in a last step,
+    // and ends it.
     ~C_TriggerWorker();
     C_TriggerWorker(const C_TriggerWorker&) = delete;
     C_TriggerWorker& operator=(const C_TriggerWorker&) = delete;
@@ -71,29 +86,20 @@ public:
     int32_t stop(const C_Key* action);
     void stopAll();
 
-    // One pass over the job list, as the thread makes it on each wake or period.
-    // Called by the worker thread only, or by a test whose worker has none.
-    void runSteps();
+    // Steps every job that is due at tick now; answers the tick of the next
+    // due step, none while there are no jobs. The worker thread calls it, or
+    // a test whose worker has none.
+    std::optional<uint32_t> step(uint32_t now);
     size_t jobCount() const;
-    // How often the thread has woken; an idle worker does not.
+    // How often the thread has stepped; an idle worker does not.
     uint32_t wakeUps() const { return wakeUps_; }
 
 private:
-    enum class Signal { Wake, Quit, Timeout };
-    Signal waitForSignal(bool withTimeout);
-    void setWake();
-    void threadMain();
     C_TriggerJob* findJob(const C_Key& action);  // lock held
+    void wake();
 
     mutable std::mutex lock_;  // guards jobs_ and every job's fields but key
     std::list<std::unique_ptr<C_TriggerJob>> jobs_;
-
-    // The two auto-reset events; the wake is served before the quit.
-    std::mutex signalMutex_;
-    std::condition_variable signalled_;
-    bool wakeEvent_ = false;
-    bool quitEvent_ = false;
-
     std::atomic<uint32_t> wakeUps_{0};
-    std::thread thread_;
+    platform::PeriodicWorker thread_;  // last member: it steps the ones above
 };

@@ -4,7 +4,7 @@
 
 #include "config/cfg.h"
 #include "keys/cfg_key.h"
-#include "module/cfg_view.h"
+#include "module/views/cfg_view.h"
 #include "module/mod_host.h"
 #include "platform/platform.h"
 
@@ -30,14 +30,14 @@ int32_t C_Controller::dispatchKeyMap(uint16_t code, bool pressed) {
     C_CfgKey* key = entry->second;
     if (!key->switchView) {
         if (pressed)
-            keyDown(host_, key);
+            pressKey(key);
         else
-            keyUp(key);
+            releaseKey(key);
         return 1;
     }
     if (!pressed) return 1;
     resetView(currentView_);
-    if (key->vibration != 0) host_->vibrate();
+    if (key->vibration != 0) requestVibration();
     if (!key->voicePath.empty()) playVoice(key->voicePath);
     currentView_ = cfg_->findView(key->switchView->viewName);
     if (key->switchView->viewIndex != -1) {
@@ -75,6 +75,11 @@ void C_Controller::resetView(C_CfgView* view) {
     // Pads, the mouse button, accelerometer actions and the recognition
     // plug-in are let go here, before the keys, once views hold them.
     if (!view->keySetting) return;
+    // Only what is held is let go: a key that was never pressed sends nothing.
     for (auto& entry : *view->keySetting)  // ascending code order
-        if (!entry.second->switchView) keyUp(entry.second);
+        if (!entry.second->switchView) letGo(entry.second);
 }
+
+void C_Controller::pressKey(C_CfgKey* key) { keyDown(*this, key); }
+void C_Controller::releaseKey(C_CfgKey* key) { keyUp(key); }
+void C_Controller::requestVibration() { host_->vibrate(); }

@@ -5,22 +5,15 @@
 
 #include <cstdint>
 
+#include "keys/key_presser.h"
+#include "pads/touch_point.h"
+
 class C_Cfg;
 class C_CfgView;
 class C_ModHost;
 struct TouchRecord;
 
-// The module's own form of one touch.
-struct TouchPoint {
-    uint8_t phase;
-    uint8_t tapCount;
-    double time;  // seconds
-    int16_t x;
-    int16_t y;
-    int32_t id;
-};
-
-class C_Controller {
+class C_Controller final : public C_KeyPresser {
 public:
     // Selects the start view by name; none when no view has that name.
     C_Controller(C_ModHost* host, C_Cfg* cfg);
@@ -31,6 +24,11 @@ public:
     int32_t dispatchEvent(uint16_t type, int32_t argument);
     // Lets go of everything the view holds.
     void resetView(C_CfgView* view);
+
+    // How input sources press and release keys.
+    void pressKey(C_CfgKey* key) override;
+    void releaseKey(C_CfgKey* key) override;
+    void requestVibration() override;
 
     bool paused() const { return paused_; }
     C_CfgView* currentView() const { return currentView_; }

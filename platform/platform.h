@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,16 @@
 namespace platform {
 
 class XmlReader;  // platform/xml_dom.h
+
+// Flags of keybd_event and of the keyboard inputs of SendInput.
+constexpr uint32_t KEYEVENTF_EXTENDEDKEY_FLAG = 0x1;
+constexpr uint32_t KEYEVENTF_KEYUP_FLAG = 0x2;
+// Flags of mouse_event and of the mouse inputs of SendInput.
+constexpr uint32_t MOUSE_MOVE = 0x01;
+constexpr uint32_t MOUSE_LEFTDOWN = 0x02;
+constexpr uint32_t MOUSE_LEFTUP = 0x04;
+constexpr uint32_t MOUSE_RIGHTDOWN = 0x08;
+constexpr uint32_t MOUSE_RIGHTUP = 0x10;
 
 // One keyboard input of a SendInput call.
 struct KeyInput {
@@ -75,14 +86,42 @@ public:
     virtual void beep(uint32_t frequency, uint32_t milliseconds) = 0;
 };
 
-// Milliseconds since system start (wraps at 32 bits) and the blocking sleep of
-// macro delays.
+// What a worker thread waits on: a deadline of the clock, a notification from
+// another thread, or both. One per worker; only its own thread waits on it.
+class Waiter {
+public:
+    virtual ~Waiter() = default;
+    // Blocks until notify() (which it consumes) or until the clock reaches
+    // deadline; without a deadline only notify() ends it.
+    virtual void wait(const std::optional<uint32_t>& deadline) = 0;
+    // A pause of the owning thread (a macro delay): not ended by notify().
+    virtual void sleep(uint32_t milliseconds) = 0;
+    // Any thread: ends the current or the next wait.
+    virtual void notify() = 0;
+    // Any thread: from now on every wait and pause of the owner ends at once.
+    virtual void cancel() = 0;
+    virtual bool cancelled() const = 0;
+    // The owning thread has returned; the waiter no longer holds time back.
+    virtual void finished() = 0;
+};
+
+// Milliseconds since system start (wraps at 32 bits), the blocking sleep of
+// macro delays, and the waits of worker threads.
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual uint32_t tickCount() = 0;
+    // On a worker thread the pause goes through that worker's waiter.
     virtual void sleep(uint32_t milliseconds) = 0;
+    virtual std::unique_ptr<Waiter> createWaiter() = 0;
 };
+
+// True when tick a is at or after tick b, across a wrap of the counter.
+inline bool tickReached(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) >= 0; }
+
+// The waiter of the worker running on this thread; null on other threads.
+Waiter* currentWaiter();
+void setCurrentWaiter(Waiter* waiter);
 
 // The module's standard output: whole lines of narrow text.
 class Console {

@@ -13,4 +13,9 @@ Services& services() {
 
 void setServices(const Services* replacement) { installed.store(replacement, std::memory_order_release); }
 
+static thread_local Waiter* threadWaiter = nullptr;
+
+Waiter* currentWaiter() { return threadWaiter; }
+void setCurrentWaiter(Waiter* waiter) { threadWaiter = waiter; }
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/recording/recording_platform.h"
 
+#include "platform/real_time_waiter.h"
+
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -125,7 +127,7 @@ void RecordingPlatform::noteKey(uint8_t vk, bool up) {
 
 void RecordingPlatform::keybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) {
     sink_.line("keybd_event vk=" + hex(vk) + " scan=" + hex(scan) + " flags=" + hex(flags));
-    noteKey(vk, (flags & 0x2) != 0);
+    noteKey(vk, (flags & KEYEVENTF_KEYUP_FLAG) != 0);
 }
 
 void RecordingPlatform::sendKeyInputs(const KeyInput* inputs, size_t count) {
@@ -136,7 +138,7 @@ void RecordingPlatform::sendKeyInputs(const KeyInput* inputs, size_t count) {
                 " time=" + dec(k.time);
     }
     sink_.line(line);
-    for (size_t i = 0; i < count; ++i) noteKey(static_cast<uint8_t>(inputs[i].vk), (inputs[i].flags & 0x2) != 0);
+    for (size_t i = 0; i < count; ++i) noteKey(static_cast<uint8_t>(inputs[i].vk), (inputs[i].flags & KEYEVENTF_KEYUP_FLAG) != 0);
 }
 
 void RecordingPlatform::sendMouseInputs(const MouseInput* inputs, size_t count) {
@@ -260,7 +262,7 @@ void RecordingPlatform::beep(uint32_t frequency, uint32_t milliseconds) {
 }
 
 uint32_t RecordingPlatform::tickCount() {
-    if (time_ == Time::Virtual) return now_.load();
+    if (time_ == Time::Virtual) return virtualClock_.now();
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -270,11 +272,20 @@ void RecordingPlatform::sleep(uint32_t milliseconds) {
     wait(milliseconds);
 }
 
+// A worker's pause goes through its waiter; a pause of the host's thread
+// moves the virtual clock, running what falls due meanwhile.
 void RecordingPlatform::wait(uint32_t milliseconds) {
-    if (time_ == Time::Virtual)
-        now_ += milliseconds;
+    if (Waiter* waiter = currentWaiter())
+        waiter->sleep(milliseconds);
+    else if (time_ == Time::Virtual)
+        virtualClock_.advance(milliseconds);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::unique_ptr<Waiter> RecordingPlatform::createWaiter() {
+    if (time_ == Time::Virtual) return virtualClock_.createWaiter();
+    return std::make_unique<RealTimeWaiter>(*this);
 }
 
 void RecordingPlatform::write(const std::string& text) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/recording/virtual_clock.h"
 #include "platform/xml_dom.h"
 
 namespace platform {
@@ -66,7 +67,11 @@ public:
     void setJoystickServer(int32_t connectResult, WString devicePath);
     // While false, no XML document can be created.
     void setXmlAvailable(bool available) { xmlAvailable_ = available; }
-    void advance(uint32_t milliseconds) { now_ += milliseconds; }  // virtual clock only
+    // Virtual clock only: moves time forward, running the worker steps due on
+    // the way at their exact ticks, and waits until the workers are idle.
+    void advance(uint32_t milliseconds) { virtualClock_.advance(milliseconds); }
+    void settle() { virtualClock_.settle(); }
+    bool virtualTime() const { return time_ == Time::Virtual; }
     uint8_t keyStateOf(uint8_t vk) const;
 
     // Input
@@ -98,6 +103,7 @@ public:
     // Clock
     uint32_t tickCount() override;
     void sleep(uint32_t milliseconds) override;
+    std::unique_ptr<Waiter> createWaiter() override;
 
     // Console: the module's lines join the trace, without their line feed.
     void write(const std::string& text) override;
@@ -120,7 +126,7 @@ private:
     TraceSink& sink_;
     Time time_;
     Services services_;
-    std::atomic<uint32_t> now_{0};
+    VirtualClock virtualClock_;
     uint32_t version_ = 0x1DB10106;  // 6.1 build 7601: bit 31 clear, the NT family
     mutable std::mutex stateMutex_;  // guards keyState_, windows_, pending_ and the HID and joystick script
     uint8_t keyState_[256] = {};

@@ -7,6 +7,7 @@
 
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
+#include "platform/real_time_waiter.h"
 #include "platform/xml_dom.h"
 #include "platform/win32/win32_services.h"
 
@@ -102,7 +103,14 @@ public:
 class Win32Clock final : public Clock {
 public:
     uint32_t tickCount() override { return GetTickCount(); }
-    void sleep(uint32_t milliseconds) override { Sleep(milliseconds); }
+    // A worker's pause ends early when the worker is stopped.
+    void sleep(uint32_t milliseconds) override {
+        if (Waiter* waiter = currentWaiter())
+            waiter->sleep(milliseconds);
+        else
+            Sleep(milliseconds);
+    }
+    std::unique_ptr<Waiter> createWaiter() override { return std::make_unique<RealTimeWaiter>(*this); }
 };
 
 class StdoutConsole final : public Console {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "recording_fixture.h"
 #include "trace_lines.h"
 
@@ -38,41 +40,64 @@ protected:
         calls();
         return trace();
     }
-    const Lines resetMain = cat({kB, kB, kC});  // codes 1, 4 and 5 in ascending order; switches skipped
 };
 
 TEST_F(ControllerTest, ButtonTypesOnPressAndReleaseThroughTheExports) {
     EXPECT_EQ(after([] { Mod_OnKeyMap(1, 1); }), kA);
     EXPECT_EQ(after([] { Mod_OnKeyMap(1, 0); }), kB);
     EXPECT_EQ(after([] { Mod_OnKeyMap(42, 1); }), Lines{});
+    // A handset key-up runs the UP text even of a key that has only that.
+    EXPECT_EQ(after([] { Mod_OnKeyMap(5, 0); }), kC);
 }
 
-TEST_F(ControllerTest, EventsReleaseTheViewOrEndThePause) {
+TEST_F(ControllerTest, EventsReleaseWhatTheViewHoldsOrEndThePause) {
     const struct {
         uint16_t type;
         int32_t argument;
         bool releases;
     } rows[] = {{3, 1, true}, {3, 0, true}, {3, -5, true}, {3, 3, false}, {3, 2, false}, {7, 0, false}, {0, 1, false}};
     for (const auto& r : rows) {
+        Mod_OnKeyMap(1, 1);
         Lines got = after([&] { Mod_OnEvent(r.type, r.argument); });
-        EXPECT_EQ(got, r.releases ? resetMain : Lines{}) << r.type << "/" << r.argument;
+        EXPECT_EQ(got, r.releases ? kB : Lines{}) << r.type << "/" << r.argument;
+        if (!r.releases) Mod_OnKeyMap(1, 0);
     }
-    EXPECT_EQ(after([] { Mod_OnEvent(2, 0); }), cat({{"MODULE: DISCONNECT"}, resetMain}));
+    EXPECT_EQ(after([] {
+                  Mod_OnKeyMap(1, 1);
+                  Mod_OnEvent(2, 0);
+              }),
+              cat({kA, {"MODULE: DISCONNECT"}, kB}));
+}
+
+TEST_F(ControllerTest, ResetsLetGoOnlyOfWhatIsHeld) {
+    // Two switches, a disconnect, one press and release and the exit: the UP
+    // text is typed once, for the one real release.
+    Lines got = after([] {
+        Mod_OnKeyMap(2, 1);
+        Mod_OnEvent(3, 2);
+        Mod_OnKeyMap(9, 1);
+        Mod_OnEvent(2, 0);
+        Mod_OnKeyMap(1, 1);
+        Mod_OnKeyMap(1, 0);
+        Mod_Exit();
+    });
+    EXPECT_EQ(std::count(got.begin(), got.end(), kB[0]), 1) << joinLines(got);
+    EXPECT_EQ(std::count(got.begin(), got.end(), kC[0]), 0) << joinLines(got);
 }
 
 TEST_F(ControllerTest, SwitchResetsTheOldViewThenPausesUntilTheHandsetHasSwitched) {
     EXPECT_EQ(after([] { Mod_OnKeyMap(1, 1); }), kA);
     EXPECT_EQ(after([] { Mod_OnKeyMap(2, 1); }),
-              cat({resetMain,
+              cat({kB,
                    {"vibrate", "sndPlaySoundW path=" + platform::quote(folder() + u"/s.wav") + " flags=0x1",
                     "setHandsetView 2"}}));
-    // Paused: key codes are dropped; a disconnect releases the new view but keeps the pause.
+    // Paused: key codes are dropped; a disconnect still resets and keeps the pause.
     EXPECT_EQ(after([] { Mod_OnKeyMap(9, 1); }), Lines{});
-    EXPECT_EQ(after([] { Mod_OnEvent(2, 0); }), cat({{"MODULE: DISCONNECT"}, kC}));
+    EXPECT_EQ(after([] { Mod_OnEvent(2, 0); }), Lines{"MODULE: DISCONNECT"});
     EXPECT_EQ(after([] { Mod_OnKeyMap(9, 1); }), Lines{});
     EXPECT_EQ(after([] { Mod_OnEvent(3, 2); }), Lines{});
     // A switch without a handset index changes the view at once, without a pause.
-    EXPECT_EQ(after([] { Mod_OnKeyMap(9, 1); }), kC);
+    EXPECT_EQ(after([] { Mod_OnKeyMap(9, 1); }), Lines{});
     EXPECT_EQ(after([] { Mod_OnKeyMap(1, 1); }), kA);
 }
 
@@ -81,7 +106,8 @@ TEST_F(ControllerTest, SwitchKeyReleaseDoesNothing) {
 }
 
 TEST_F(ControllerTest, SwitchToAnUnknownViewLeavesInputDead) {
-    EXPECT_EQ(after([] { Mod_OnKeyMap(3, 1); }), resetMain);
+    Mod_OnKeyMap(4, 1);
+    EXPECT_EQ(after([] { Mod_OnKeyMap(3, 1); }), kB);
     EXPECT_EQ(after([] {
                   Mod_OnKeyMap(1, 1);
                   Mod_OnEvent(3, 1);
@@ -91,7 +117,8 @@ TEST_F(ControllerTest, SwitchToAnUnknownViewLeavesInputDead) {
 }
 
 TEST_F(ControllerTest, ExitReleasesTheCurrentViewFirst) {
-    EXPECT_EQ(after([] { Mod_Exit(); }), cat({{"Call Mod_Exit"}, resetMain}));
+    Mod_OnKeyMap(1, 1);
+    EXPECT_EQ(after([] { Mod_Exit(); }), cat({{"Call Mod_Exit"}, kB}));
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ TEST_F(ThreadTest, OnceOnTheRealThreadReleasesAfterClickTime) {
     auto down = std::find_if(s.begin(), s.end(), [](const Stamp& x) { return x.line == kDownA; });
     auto up = std::find_if(s.begin(), s.end(), [](const Stamp& x) { return x.line == kDownB; });
     ASSERT_TRUE(down != s.end() && up != s.end());
-    EXPECT_GE(duration_cast<milliseconds>(up->at - down->at).count(), 100);
+    // Ticks are whole milliseconds: the hold is counted from the tick of the press.
+    EXPECT_GE(duration_cast<milliseconds>(up->at - down->at).count(), 99);
     EXPECT_LT(duration_cast<milliseconds>(down->at - start).count(), 2000);
 }
 
@@ -97,7 +98,8 @@ TEST_F(ThreadTest, IdleWorkerDoesNotWakeUp) {
 
 TEST_F(ThreadTest, SubmitStopAndTearDownFromSeveralThreads) {
     std::vector<std::unique_ptr<C_Key>> keys;
-    for (const char16_t* c : {u"DOWN:a,UP:b", u"DOWN:c,UP:d"}) keys.push_back(C_KeyButton::fromContent(c));
+    for (const char16_t* c : {u"DOWN:{SPE-DN},UP:{SPE-UP}", u"DOWN:{TAB-DN},UP:{TAB-UP}"})
+        keys.push_back(C_KeyButton::fromContent(c));
     keys.push_back(C_KeyString::fromContent(u"e"));
     auto worker = std::make_unique<C_TriggerWorker>();
     std::vector<std::thread> threads;
@@ -115,7 +117,8 @@ TEST_F(ThreadTest, SubmitStopAndTearDownFromSeveralThreads) {
     for (auto& th : threads) th.join();
     worker->stopAll();
     worker.reset();
-    SUCCEED();
+    // Whatever the jobs pressed has been released.
+    for (int vk = 0; vk < 256; ++vk) EXPECT_EQ(recorder.keyStateOf(static_cast<uint8_t>(vk)) & 0x80, 0) << vk;
 }
 
 TEST_F(ThreadTest, TearDownReleasesWhatTriggerWorkersHoldBeforeTheirThreadsEnd) {

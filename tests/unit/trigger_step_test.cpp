@@ -1,6 +1,6 @@
-// Trigger timelines on a controlled clock: the worker's steps are run by hand
-// every period, as its thread would, and each key-down is stamped with the
-// virtual time at which it was sent.
+// Trigger timelines on the virtual clock: the worker runs on its own thread
+// and each key-down is stamped with the virtual time at which it was sent, so
+// the timelines are exact.
 #include <functional>
 #include <map>
 
@@ -12,76 +12,85 @@ namespace {
 
 using Stamps = std::vector<std::string>;
 
-class TriggerTimelineTest : public RecordingTest {
+class TriggerTimelineTest : public testing::Test {
 protected:
     using Action = std::function<void()>;
 
-    // Runs a step at every multiple of the period up to until; an action at
-    // time t runs first, followed by a step of its own (its wake).
+    TriggerTimelineTest()
+        : sink([this](const std::string& line) {
+              // Key-downs of a, b or c stand for the texts of the keys below.
+              const std::string prefix = "keybd_event vk=0x4";
+              if (line.rfind(prefix, 0) == 0 && line.find("flags=0x0") != std::string::npos)
+                  stamps.push_back(std::string(1, static_cast<char>('a' + (line[prefix.size()] - '1'))) + "@" +
+                                   std::to_string(recorder.tickCount() - start));
+          }),
+          recorder(sink) {
+        platform::setServices(&recorder.services());
+        worker = std::make_unique<C_TriggerWorker>();
+    }
+    ~TriggerTimelineTest() override {
+        worker.reset();
+        platform::setServices(nullptr);
+    }
+
+    // Runs each action at its virtual time, then lets time run to until.
     Stamps play(uint32_t until, const std::multimap<uint32_t, Action>& actions) {
-        Stamps stamps;
-        uint32_t now = 0;
-        auto collect = [&] {
-            for (const std::string& line : trace()) {
-                // Key-downs of a, b or c stand for the texts of the keys below.
-                const std::string prefix = "keybd_event vk=0x4";
-                if (line.rfind(prefix, 0) == 0 && line.find("flags=0x0") != std::string::npos)
-                    stamps.push_back(std::string(1, static_cast<char>('a' + (line[prefix.size()] - '1'))) + "@" +
-                                     std::to_string(now));
-            }
-            clearTrace();
-        };
-        for (now = 0; now <= until; now += C_TriggerWorker::period) {
-            auto range = actions.equal_range(now);
-            for (auto it = range.first; it != range.second; ++it) it->second();
-            worker.runSteps();
-            collect();
-            recorder.advance(C_TriggerWorker::period);
+        stamps.clear();
+        start = recorder.tickCount();
+        for (const auto& [at, action] : actions) {
+            recorder.advance(start + at - recorder.tickCount());
+            action();
+            recorder.settle();
         }
+        recorder.advance(start + until - recorder.tickCount());
         return stamps;
     }
 
-    C_TriggerWorker worker{false};
+    uint32_t start = 0;  // virtual tick at which the current play began
+    Stamps stamps;       // written by the worker thread while the test thread waits in advance or settle
+    platform::TraceSink sink;
+    platform::RecordingPlatform recorder;
+    std::unique_ptr<C_TriggerWorker> worker;
     std::unique_ptr<C_KeyButton> button = C_KeyButton::fromContent(u"DOWN:a,UP:b");
 };
 
 TEST_F(TriggerTimelineTest, NormalHeldRepeatsAfterFirstTimeThenEveryRepeatTime) {
-    Stamps got = play(700, {{0, [&] { worker.submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
-                            {600, [&] { worker.stop(button.get()); }}});
+    Stamps got = play(700, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
+                            {600, [&] { worker->stop(button.get()); }}});
     EXPECT_EQ(got, (Stamps{"a@0", "a@500", "a@530", "a@560", "a@590", "b@600"}));
-    EXPECT_EQ(worker.jobCount(), 0u);
+    EXPECT_EQ(worker->jobCount(), 0u);
 }
 
 TEST_F(TriggerTimelineTest, NormalLetGoEarlyPressesAndReleasesOnce) {
-    Stamps got = play(700, {{0, [&] { worker.submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
-                            {200, [&] { worker.stop(button.get()); }}});
+    Stamps got = play(700, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
+                            {200, [&] { worker->stop(button.get()); }}});
     EXPECT_EQ(got, (Stamps{"a@0", "b@200"}));
 }
 
 TEST_F(TriggerTimelineTest, OnceReleasesAButtonAfterClickTimeEvenWhileHeld) {
     int32_t lateStop = 0;
-    Stamps got = play(1100, {{0, [&] { worker.submit(button.get(), TRIGGER_MODE_ONCE, 500, 30, 100); }},
-                             {1000, [&] { lateStop = worker.stop(button.get()); }}});
+    Stamps got = play(1100, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_ONCE, 500, 30, 100); }},
+                             {1000, [&] { lateStop = worker->stop(button.get()); }}});
     EXPECT_EQ(got, (Stamps{"a@0", "b@100"}));
     EXPECT_EQ(lateStop, -1);
 }
 
 TEST_F(TriggerTimelineTest, ClickModeHoldsClickTimeAndPausesRepeatTime) {
-    Stamps got = play(120, {{0, [&] { worker.submit(button.get(), TRIGGER_MODE_CLICK, 500, 30, 20); }}});
+    Stamps got = play(120, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_CLICK, 500, 30, 20); }}});
     EXPECT_EQ(got, (Stamps{"a@0", "b@20", "a@50", "b@70", "a@100", "b@120"}));
 }
 
 TEST_F(TriggerTimelineTest, NormalClickKeyClicksAtOnceThenEveryRepeatTime) {
     auto click = C_KeyClick::fromContent(u"DOWN:a,UP:b,WAIT:0");
-    Stamps got = play(80, {{0, [&] { worker.submit(click.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }}});
+    Stamps got = play(80, {{0, [&] { worker->submit(click.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }}});
     EXPECT_EQ(got, (Stamps{"a@0", "b@0", "a@40", "b@40", "a@70", "b@70"}));
 }
 
 TEST_F(TriggerTimelineTest, PressingAgainRestartsWithoutARelease) {
     int32_t second = 9;
-    Stamps got = play(800, {{0, [&] { worker.submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
-                            {250, [&] { second = worker.submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
-                            {760, [&] { worker.stop(button.get()); }}});
+    Stamps got = play(800, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
+                            {250, [&] { second = worker->submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
+                            {760, [&] { worker->stop(button.get()); }}});
     EXPECT_EQ(second, 0);
     EXPECT_EQ(got, (Stamps{"a@0", "a@250", "a@750", "b@760"}));
 }
@@ -89,39 +98,70 @@ TEST_F(TriggerTimelineTest, PressingAgainRestartsWithoutARelease) {
 TEST_F(TriggerTimelineTest, SameContentWithOtherTimesIsRefused) {
     auto twin = C_KeyButton::fromContent(u"DOWN:a,UP:b");
     int32_t result = 9;
-    Stamps got = play(560, {{0, [&] { worker.submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
-                            {100, [&] { result = worker.submit(twin.get(), TRIGGER_MODE_NORMAL, 500, 40, 20); }}});
+    Stamps got = play(560, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
+                            {100, [&] { result = worker->submit(twin.get(), TRIGGER_MODE_NORMAL, 500, 40, 20); }}});
     EXPECT_EQ(result, -1);
     EXPECT_EQ(got, (Stamps{"a@0", "a@500", "a@530", "a@560"}));
 }
 
 TEST_F(TriggerTimelineTest, PressRightAfterReleaseKeepsTheJobRunning) {
-    Stamps got = play(260, {{0, [&] { worker.submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20); }},
+    Stamps got = play(260, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20); }},
                             {100, [&] {
-                                 worker.stop(button.get());
-                                 worker.submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20);
+                                 worker->stop(button.get());
+                                 worker->submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20);
                              }}});
     EXPECT_EQ(got, (Stamps{"a@0", "a@100"}));
-    EXPECT_EQ(worker.jobCount(), 1u);
+    EXPECT_EQ(worker->jobCount(), 1u);
 }
 
 TEST_F(TriggerTimelineTest, StopBeforeTheFirstStepPressesNothing) {
+    // Stepped by hand, so that the stop surely comes before the first step.
+    C_TriggerWorker unthreaded(false);
     auto text = C_KeyString::fromContent(u"c");
-    Stamps got = play(50, {{0, [&] {
-                                worker.submit(text.get(), TRIGGER_MODE_ONCE, 500, 30, 20);
-                                worker.stop(text.get());
-                            }}});
-    EXPECT_TRUE(got.empty());
-    EXPECT_EQ(worker.jobCount(), 0u);
-    EXPECT_EQ(play(50, {{0, [&] { worker.submit(text.get(), TRIGGER_MODE_ONCE, 500, 30, 20); }}}), (Stamps{"c@0"}));
-    EXPECT_EQ(worker.jobCount(), 0u);
+    unthreaded.submit(text.get(), TRIGGER_MODE_ONCE, 500, 30, 20);
+    unthreaded.stop(text.get());
+    EXPECT_EQ(unthreaded.step(0), std::nullopt);
+    EXPECT_TRUE(stamps.empty());
+    EXPECT_EQ(unthreaded.jobCount(), 0u);
+    EXPECT_EQ(play(50, {{0, [&] { worker->submit(text.get(), TRIGGER_MODE_ONCE, 500, 30, 20); }}}), (Stamps{"c@0"}));
+    EXPECT_EQ(worker->jobCount(), 0u);
+}
+
+TEST_F(TriggerTimelineTest, RestartOfAPressedKeyStillReleasesIt) {
+    // Pressed, pressed again before the worker steps it, then let go: the
+    // restart put the job back to new, and the stop must still release.
+    C_TriggerWorker unthreaded(false);
+    auto space = C_KeyButton::fromContent(u"DOWN:a,UP:b");
+    unthreaded.submit(space.get(), TRIGGER_MODE_NORMAL, 500, 30, 20);
+    unthreaded.step(0);
+    unthreaded.submit(space.get(), TRIGGER_MODE_NORMAL, 500, 30, 20);
+    unthreaded.stop(space.get());
+    unthreaded.step(50);
+    EXPECT_EQ(stamps, (Stamps{"a@0", "b@0"}));
+    EXPECT_EQ(unthreaded.jobCount(), 0u);
+}
+
+TEST_F(TriggerTimelineTest, StepsKeepToTheirGridWhenAStepComesLate) {
+    // Steps at 0 (press), then late at 497 and 503: the press due at 500
+    // comes at the 503 step; the repeat after it is due 30 ms after 500.
+    C_TriggerWorker unthreaded(false);
+    unthreaded.submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20);
+    auto stepAt = [&](uint32_t t) {
+        recorder.advance(t - recorder.tickCount());
+        return unthreaded.step(t);
+    };
+    EXPECT_EQ(stepAt(0), 10u);
+    EXPECT_EQ(stepAt(497), 500u);
+    EXPECT_EQ(stepAt(503), 510u);
+    EXPECT_EQ(stepAt(531), 540u);
+    EXPECT_EQ(stamps, (Stamps{"a@0", "a@503", "a@531"}));
 }
 
 TEST_F(TriggerTimelineTest, SubmitAndStopAnswerWhatTheyDid) {
-    EXPECT_EQ(worker.submit(nullptr, 0, 1, 1, 1), -1);
-    EXPECT_EQ(worker.stop(button.get()), -1);
-    EXPECT_EQ(worker.submit(button.get(), 0, 500, 30, 20), 1);
-    EXPECT_EQ(worker.stop(button.get()), 0);
+    EXPECT_EQ(worker->submit(nullptr, 0, 1, 1, 1), -1);
+    EXPECT_EQ(worker->stop(button.get()), -1);
+    EXPECT_EQ(worker->submit(button.get(), 0, 500, 30, 20), 1);
+    EXPECT_EQ(worker->stop(button.get()), 0);
 }
 
 }  // namespace
@@ -162,7 +202,7 @@ TEST_F(TriggerDefaultsTest, KeyWithoutASettingRepeatsWith500And40) {
     EXPECT_EQ(object.worker->submit(key.action.get(), TRIGGER_MODE_NORMAL, 500, 40, 20), 0);  // the same job
     EXPECT_EQ(object.worker->submit(key.action.get(), TRIGGER_MODE_NORMAL, 500, 30, 20), -1);
     keyUp(&key);
-    object.worker->runSteps();
+    object.worker->step(recorder.tickCount());
     EXPECT_EQ(object.worker->jobCount(), 0u);
 }
 

@@ -1,4 +1,4 @@
-#include "config/xml_wrapper.h"
+#include "config/xml/xml_wrapper.h"
 #include "recording_fixture.h"
 
 namespace {

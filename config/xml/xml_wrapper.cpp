@@ -1,4 +1,4 @@
-#include "config/xml_wrapper.h"
+#include "config/xml/xml_wrapper.h"
 
 #include "platform/platform.h"
 #include "platform/xml_dom.h"

@@ -1,0 +1,86 @@
+#include "module/views/view_loader.h"
+
+#include "config/xml/xml_wrapper.h"
+#include "module/views/cfg_view.h"
+
+namespace {
+
+// Pads, the mouse pad and recognition bindings are not supported yet: their
+// elements are read by nothing and the loaders succeed.
+int32_t loadNothing(const CXmlNodeWrapper&, const C_LoadContext&, C_CfgView&) { return 0; }
+
+}  // namespace
+
+int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, C_NameMap<C_CfgView>& views) {
+    static const char* const kMethod = "C_Cfg::loadViewList";
+    CXmlNodeWrapper list = root.child(u"ViewList");
+    if (list.isNull()) return 0;
+
+    struct ViewLoader {
+        int32_t (*load)(const CXmlNodeWrapper&, const C_LoadContext&, C_CfgView&);
+        const char* failure;
+    };
+    static const ViewLoader kLoaders[] = {
+        {&loadViewKeySetting, "loadViewKeySetting failed."},
+        {&loadNothing, "loadViewDirPad failed."},
+        {&loadNothing, "loadViewTwoWayPad failed."},
+        {&loadNothing, "loadViewMousePad failed."},
+        {&loadViewAcc, "loadViewAcc failed."},
+        {&loadNothing, "loadViewFuzzy failed."},
+    };
+
+    CXmlNodeListWrapper elements = list.children(u"View");
+    for (int32_t i = 0; i < elements.count(); ++i) {
+        CXmlNodeWrapper element = elements.item(i);
+        auto view = std::make_unique<C_CfgView>();
+        view->name = element.attribute(u"name");
+        if (view->name.empty()) return -1;  // reported by the level above
+        for (const ViewLoader& loader : kLoaders) {
+            if (loader.load(element, context, *view) != 0) {
+                C_LoadContext::reportError(kMethod, loader.failure);
+                return -1;
+            }
+        }
+        addByName(views, std::move(view));  // the first view of a name stays in force
+    }
+    return 0;
+}
+
+int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {
+    static const char* const kMethod = "C_Cfg::loadViewKeySetting";
+    CXmlNodeWrapper setting = viewElement.child(u"KeySetting");
+    if (setting.isNull()) return 0;
+    auto map = std::make_unique<C_KeySettingMap>();
+    CXmlNodeListWrapper keys = setting.children(u"Key");
+    for (int32_t i = 0; i < keys.count(); ++i) {
+        CXmlNodeWrapper element = keys.item(i);
+        WString name = element.text();
+        if (name.empty()) {
+            C_LoadContext::reportError(kMethod, "Invalid 'Key' name");
+            return -1;
+        }
+        WString index = element.attribute(u"index");
+        if (index.empty()) {
+            C_LoadContext::reportError(kMethod, "No 'index'");
+            return -1;
+        }
+        C_CfgKey* key = context.findKey(name);
+        if (!key) {
+            C_LoadContext::reportError(kMethod, "Not-Found 'Key'");
+            return -1;
+        }
+        map->emplace(text::wtoi(index), key);  // the first entry of a code stays
+    }
+    view.keySetting = std::move(map);
+    return 0;
+}
+
+int32_t loadViewAcc(const CXmlNodeWrapper& viewElement, const C_LoadContext&, C_CfgView&) {
+    CXmlNodeListWrapper accs = viewElement.children(u"Acc");
+    // No accelerometer settings are loaded yet, so any name resolves to nothing.
+    if (accs.count() > 0) {
+        C_LoadContext::reportError("C_Cfg::loadViewAcc", "Not-Found 'Acc'");
+        return -1;
+    }
+    return 0;
+}

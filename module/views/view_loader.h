@@ -1,0 +1,16 @@
+// The ViewList section and the per-View loaders.
+#pragma once
+
+#include <cstdint>
+
+#include "config/xml/load_context.h"
+
+class CXmlNodeWrapper;
+class C_CfgView;
+
+// Reads the root's ViewList into views; 0, or -1 at the first view that fails.
+int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, C_NameMap<C_CfgView>& views);
+
+// The per-View loaders, in the order they run.
+int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view);
+int32_t loadViewAcc(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view);

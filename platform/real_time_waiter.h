@@ -1,0 +1,36 @@
+// The waiter of worker threads on a clock that runs by itself: a condition
+// variable whose waits are bounded by the clock's deadlines.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+class RealTimeWaiter final : public Waiter {
+public:
+    // ticks: the clock whose tick count the deadlines refer to.
+    explicit RealTimeWaiter(Clock& ticks) : ticks_(ticks) {}
+
+    void wait(const std::optional<uint32_t>& deadline) override;
+    void sleep(uint32_t milliseconds) override;
+    void notify() override;
+    void cancel() override;
+    bool cancelled() const override;
+    void finished() override {}
+
+private:
+    // Waits until done() holds or the clock reaches deadline; lock held.
+    template <class Done>
+    void waitUntil(std::unique_lock<std::mutex>& lock, const std::optional<uint32_t>& deadline, Done done);
+
+    Clock& ticks_;
+    mutable std::mutex mutex_;  // guards notified_ and cancelled_
+    std::condition_variable changed_;
+    bool notified_ = false;
+    bool cancelled_ = false;
+};
+
+}  // namespace platform
