@@ -97,9 +97,12 @@ void C_KeyMacro::braceToken(const char16_t* t, size_t n) {
         releaseModifiers(*this);
     } else if (startsWithWord(t, n, "BEEP")) {
         WString arg = n > 5 ? WString(t + 5, n - 5) : WString();
-        size_t blank = arg.find(u' ');
+        // Extra blanks before the frequency do not turn it into the duration.
+        const size_t first = arg.find_first_not_of(u' ');
+        if (first == WString::npos) return;
+        const size_t blank = arg.find(u' ', first);
         if (blank == WString::npos) return;
-        int32_t frequency = text::wtoi(arg);
+        int32_t frequency = text::wtoi(arg.substr(first, blank - first));
         int32_t duration = text::wtoi(arg.substr(blank + 1));
         platform::sound().beep(static_cast<uint32_t>(frequency), nonNegative(duration));
     } else if (startsWithWord(t, n, "APPACTIVATE")) {

@@ -1,21 +1,60 @@
-// A module built with the recording backend traces to its standard output on
-// the real clock: the Linux host tool and the Windows test variant use it.
+// A module built with the recording backend traces to its standard output.
+// It runs on the real clock unless INPUTMAP_VIRTUAL_TIME is set when it
+// loads; a host then drives the virtual clock through the three functions
+// below, and INPUTMAP_TIME_PREFIX puts the virtual milliseconds in front of
+// every line, taken when the line is written.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "platform/native_libraries.h"
 #include "platform/recording/recording_platform.h"
 
-namespace platform {
+#if defined(_WIN32)
+#define RECORDING_EXPORT extern "C" __declspec(dllexport)
+#else
+#define RECORDING_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
-Services& defaultServices() {
+namespace platform {
+namespace {
+
+bool flagSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v && std::string(v) != "0";
+}
+
+RecordingPlatform& recorder() {
+    static const bool virtualTime = flagSet("INPUTMAP_VIRTUAL_TIME");
+    static const bool prefix = virtualTime && flagSet("INPUTMAP_TIME_PREFIX");
+    static RecordingPlatform* self = nullptr;
     static TraceSink sink([](const std::string& line) {
-        std::fputs(line.c_str(), stdout);
+        std::string out = prefix && self ? std::to_string(self->tickCount()) + " " + line : line;
+        std::fputs(out.c_str(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     });
-    static RecordingPlatform recorder(sink, RecordingPlatform::Time::Real, &nativeLibraries());
-    static Services services = recorder.services();
+    static RecordingPlatform platform(sink, virtualTime ? RecordingPlatform::Time::Virtual : RecordingPlatform::Time::Real,
+                                      &nativeLibraries());
+    self = &platform;
+    return platform;
+}
+
+}  // namespace
+
+Services& defaultServices() {
+    static Services services = recorder().services();
     return services;
 }
 
 }  // namespace platform
+
+// The virtual clock's controls, for a host that replays a session. They do
+// nothing on the real clock.
+RECORDING_EXPORT void inputmap_clock_advance(uint32_t milliseconds) {
+    if (platform::recorder().virtualTime()) platform::recorder().advance(milliseconds);
+}
+RECORDING_EXPORT void inputmap_clock_settle() {
+    if (platform::recorder().virtualTime()) platform::recorder().settle();
+}
+RECORDING_EXPORT uint32_t inputmap_clock_now() { return platform::recorder().tickCount(); }

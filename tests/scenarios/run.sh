@@ -35,4 +35,8 @@ for expected in $glob/*.expected; do
 done
 rm -f /tmp/scenario.$$.diff
 echo "scenarios: $passed passed, $failed failed"
+if [[ $((passed + failed)) -eq 0 ]]; then
+  echo "no scenario found under $glob" >&2
+  exit 1
+fi
 [[ $failed -eq 0 ]]

@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         MacroRow{"unclosed_brace_runs_to_the_end", u"ab{ENTER",
                  cat({typed(0x41, A), typed(0x42, B), typed(0xd, ENTER)})},
         MacroRow{"beep_needs_a_duration", u"{BEEP 440}{BEEP 440 200}", {"Beep freq=440 ms=200"}},
+        MacroRow{"beep_extra_blanks_before_the_frequency", u"{BEEP  440 200}{BEEP   440}", {"Beep freq=440 ms=200"}},
         MacroRow{"vkey_with_modifier_bits",
                  u"{VKEY 321}",
                  {kd(0x10, SHIFT, 0), kd(0x41, A, 0), kd(0x41, A, 3), kd(0x10, SHIFT, 2), kd(0x41, A, 2)}},

@@ -29,7 +29,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time] SETTINGS.xml [SESSION]\n"
+    "usage: inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time] [--virtual-time]\n"
+    "                     SETTINGS.xml [SESSION]\n"
     "       inputmap-host --macro TEXT\n"
     "\n"
     "Loads the input-mapping module, starts it on SETTINGS.xml, plays the host calls of\n"
@@ -41,6 +42,9 @@ const char kUsage[] =
     "  --setting NAME=VALUE  answer the host setting NAME with VALUE (default: the\n"
     "                        settings file's name for ModuleSettingFile)\n"
     "  --time                prefix every line with the milliseconds since start\n"
+    "  --virtual-time        run the module on a virtual clock: waits of the session and\n"
+    "                        of the module take no real time and every timed step runs at\n"
+    "                        its exact millisecond (the module's recording build only)\n"
     "  --macro TEXT          print the events a macro text sends, then exit\n"
     "  --help                show this text\n"
     "\n"
@@ -60,7 +64,12 @@ const char kDefaultModule[] = "inputmap.dll";
 const char kDefaultModule[] = "libinputmap.so";
 #endif
 
-void out(const std::string& line) {
+// With --virtual-time --time, the host's own lines get the virtual time in
+// front, as the module's lines do.
+uint32_t (*virtualNow)() = nullptr;
+
+void out(const std::string& text) {
+    const std::string line = virtualNow ? std::to_string(virtualNow()) + " " + text : text;
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -107,6 +116,22 @@ struct Exports {
     void(MOD_CALL* setDataInfo)(const char16_t*) = nullptr;
 };
 
+// The recording build's virtual clock.
+struct VirtualClock {
+    void (*advance)(uint32_t) = nullptr;
+    void (*settle)() = nullptr;
+    uint32_t (*now)() = nullptr;
+    bool present() const { return advance && settle && now; }
+};
+
+void setEnvironment(const char* name, const char* value) {
+#if defined(_WIN32)
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
 std::string folderOf(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     if (slash == std::string::npos) return ".";
@@ -142,7 +167,14 @@ bool readFile(const std::string& path, std::string& content) {
     return true;
 }
 
-void play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, std::chrono::steady_clock::time_point t0) {
+// Plays the session. On the virtual clock a wait moves the clock, and after
+// every call the workers are let finish what became due.
+void play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, const VirtualClock& clock,
+          std::chrono::steady_clock::time_point t0) {
+    auto seconds = [&] {
+        if (clock.present()) return clock.now() / 1000.0;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
     for (const SessionStep& step : steps) {
         switch (step.kind) {
             case SessionStep::Key:
@@ -154,9 +186,14 @@ void play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, std
             case SessionStep::Acc:
                 if (cb.acclermeterCallback) cb.acclermeterCallback(step.acc[0], step.acc[1], step.acc[2]);
                 break;
-            case SessionStep::Wait: std::this_thread::sleep_for(std::chrono::milliseconds(step.waitMs)); break;
+            case SessionStep::Wait:
+                if (clock.present())
+                    clock.advance(step.waitMs);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(step.waitMs));
+                break;
             case SessionStep::Touch: {
-                double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                const double now = seconds();
                 std::vector<TouchRecord> records;
                 for (const SessionTouch& t : step.touches)
                     records.push_back(TouchRecord{t.id, t.hasTime ? t.time : now, t.x, t.y, t.phase, t.tapCount});
@@ -164,6 +201,7 @@ void play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, std
                 break;
             }
         }
+        if (clock.present()) clock.settle();
     }
 }
 
@@ -182,7 +220,7 @@ int runMacro(const std::string& macroText) {
 
 int run(const std::vector<std::string>& args) {
     std::string module, dataDir, settingsFile, sessionFile, macroText;
-    bool haveDataDir = false, timed = false, macroMode = false;
+    bool haveDataDir = false, timed = false, macroMode = false, virtualTime = false;
     std::vector<Setting> settings;
     std::vector<std::string> positional;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -211,6 +249,8 @@ int run(const std::vector<std::string>& args) {
             settings.push_back({s.substr(0, eq), s.substr(eq + 1)});
         } else if (a == "--time") {
             timed = true;
+        } else if (a == "--virtual-time") {
+            virtualTime = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError("unknown option '" + a + "'");
         } else {
@@ -237,6 +277,11 @@ int run(const std::vector<std::string>& args) {
     if (!haveDataDir) dataDir = folderOf(settingsFile);
     if (module.empty()) module = programFolder(args[0]) + "/" + kDefaultModule;
 
+    if (virtualTime) {
+        // Read by the module's recording backend when it loads.
+        setEnvironment("INPUTMAP_VIRTUAL_TIME", "1");
+        if (timed) setEnvironment("INPUTMAP_TIME_PREFIX", "1");
+    }
     platform::Libraries& loader = platform::nativeLibraries();
     platform::Libraries::Handle library = loader.load(text::fromUtf8(module));
     if (!library) {
@@ -253,8 +298,22 @@ int run(const std::vector<std::string>& args) {
         return 2;
     }
 
+    VirtualClock virtualClock;
+    if (virtualTime) {
+        virtualClock.advance = reinterpret_cast<decltype(virtualClock.advance)>(loader.symbol(library, "inputmap_clock_advance"));
+        virtualClock.settle = reinterpret_cast<decltype(virtualClock.settle)>(loader.symbol(library, "inputmap_clock_settle"));
+        virtualClock.now = reinterpret_cast<decltype(virtualClock.now)>(loader.symbol(library, "inputmap_clock_now"));
+        if (!virtualClock.present()) {
+            std::fprintf(stderr, "inputmap-host: '%s' has no virtual clock (only the recording build has one)\n",
+                         module.c_str());
+            loader.unload(library);
+            return 2;
+        }
+        if (timed) virtualNow = virtualClock.now;
+    }
+
     LineClock clock;
-    if (timed && !clock.start()) {
+    if (timed && !virtualTime && !clock.start()) {
         std::fprintf(stderr, "inputmap-host: cannot time the output\n");
         return 2;
     }
@@ -263,8 +322,9 @@ int run(const std::vector<std::string>& args) {
     mod.setDataInfo(text::fromUtf8(dataDir).c_str());
     int32_t result = mod.init(&host);
     out("Mod_Init -> " + std::to_string(result));
-    play(steps, host.callbacks, t0);
+    play(steps, host.callbacks, virtualClock, t0);
     mod.exit();
+    virtualNow = nullptr;
     std::fflush(stdout);
     clock.stop();
     loader.unload(library);
