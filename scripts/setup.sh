@@ -4,7 +4,7 @@
 #   scripts/setup.sh --win32    also the Windows cross compiler and Wine
 set -euo pipefail
 
-want=(cmake ninja-build g++ libpugixml-dev googletest libgtest-dev libbenchmark-dev)
+want=(cmake ninja-build g++ libxml2-dev googletest libgtest-dev libbenchmark-dev)
 if [[ "${1:-}" == "--win32" ]]; then
   want+=(g++-mingw-w64-i686 wine wine32:i386)
 fi
