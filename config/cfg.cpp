@@ -6,6 +6,10 @@
 #include "keys/mouse_stepper.h"
 #include "keys/trigger_loader.h"
 #include "keys/trigger_worker.h"
+#include "motion/acc_loader.h"
+#include "motion/acc_setting.h"
+#include "motion/range_trigger.h"
+#include "motion/range_trigger_loader.h"
 #include "module/views/cfg_view.h"
 #include "module/views/view_loader.h"
 
@@ -21,11 +25,12 @@ C_Cfg::~C_Cfg() {
     // no worker can still be playing a key's action when the keys go.
     for (auto& entry : triggerObjects_) entry.second->worker->stopAll();
     triggerObjects_.clear();
-    // Range-trigger workers end here once range triggers exist.
+    // Range-trigger workers release the key their range holds, then end.
+    rangeTriggers_.clear();
     keys_.clear();
     triggerSettings_.clear();
-    // Accelerometer settings and recognition plug-ins are torn down here once
-    // those sections exist.
+    accSettings_.clear();  // with their actions
+    // Recognition plug-ins are torn down here once that section exists.
     mouseStepper_.reset();  // clears its flags and joins its thread
     // The joystick is disconnected here once joystick keys exist.
 }
@@ -38,6 +43,10 @@ C_CfgKeyTriggerObject* C_Cfg::findTriggerObject(const WString& name) const {
 C_CfgKeyTriggerSetting* C_Cfg::findTriggerSetting(const WString& name) const {
     return findByName(triggerSettings_, name);
 }
+C_CfgKeyRangeTrigger* C_Cfg::findRangeTrigger(const WString& name) const {
+    return findByName(rangeTriggers_, name);
+}
+C_CfgAccSetting* C_Cfg::findAccSetting(const WString& name) const { return findByName(accSettings_, name); }
 
 C_MouseStepper& C_Cfg::ensureMouseStepper() {
     if (!mouseStepper_) mouseStepper_ = std::make_unique<C_MouseStepper>();
@@ -93,9 +102,13 @@ int32_t C_Cfg::loadKeyList(const CXmlNodeWrapper& root) {
     return ::loadKeyList(root, load, keys_);
 }
 
+int32_t C_Cfg::loadKeyRangeTrigger(const CXmlNodeWrapper& root) {
+    return ::loadKeyRangeTrigger(root, *this, rangeTriggers_);
+}
+
+int32_t C_Cfg::loadAccSetting(const CXmlNodeWrapper& root) { return ::loadAccSetting(root, *this, accSettings_); }
+
 int32_t C_Cfg::loadViewList(const CXmlNodeWrapper& root) { return ::loadViewList(root, *this, views_); }
 
 // Sections that are not part of the module yet read nothing and succeed.
-int32_t C_Cfg::loadKeyRangeTrigger(const CXmlNodeWrapper&) { return 0; }  // range triggers: not yet supported
-int32_t C_Cfg::loadAccSetting(const CXmlNodeWrapper&) { return 0; }       // accelerometer: not yet supported
 int32_t C_Cfg::loadFuzzy(const CXmlNodeWrapper&) { return 0; }            // recognition plug-ins: not yet supported

@@ -4,6 +4,7 @@
 
 #include "config/cfg.h"
 #include "keys/cfg_key.h"
+#include "motion/acc_setting.h"
 #include "module/views/cfg_view.h"
 #include "module/mod_host.h"
 #include "platform/platform.h"
@@ -48,10 +49,11 @@ int32_t C_Controller::dispatchKeyMap(uint16_t code, bool pressed) {
     return 1;
 }
 
-int32_t C_Controller::dispatchAcc(double, double, double) {
+int32_t C_Controller::dispatchAcc(double x, double y, double z) {
     if (gateClosed()) return 1;
-    // Accelerometer settings and the recognition plug-in of the view get the
-    // sample here once they are supported.
+    for (C_CfgAccSetting* setting : currentView_->accSettings) setting->processSample(*this, x, y, z);
+    // The recognition plug-in of the view gets the sample here once it is
+    // supported.
     return 1;
 }
 
@@ -74,6 +76,8 @@ void C_Controller::resetView(C_CfgView* view) {
     if (!view) return;
     // Pads, the mouse button, accelerometer actions and the recognition
     // plug-in are let go here, before the keys, once views hold them.
+    for (C_CfgAccSetting* setting : view->accSettings)
+        if (setting->action) setting->action->reset();
     if (!view->keySetting) return;
     // Only what is held is let go: a key that was never pressed sends nothing.
     for (auto& entry : *view->keySetting)  // ascending code order

@@ -75,12 +75,15 @@ int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, const C_LoadConte
     return 0;
 }
 
-int32_t loadViewAcc(const CXmlNodeWrapper& viewElement, const C_LoadContext&, C_CfgView&) {
+int32_t loadViewAcc(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {
     CXmlNodeListWrapper accs = viewElement.children(u"Acc");
-    // No accelerometer settings are loaded yet, so any name resolves to nothing.
-    if (accs.count() > 0) {
-        C_LoadContext::reportError("C_Cfg::loadViewAcc", "Not-Found 'Acc'");
-        return -1;
+    for (int32_t i = 0; i < accs.count(); ++i) {
+        C_CfgAccSetting* setting = context.findAccSetting(accs.item(i).text());
+        if (!setting) {
+            C_LoadContext::reportError("C_Cfg::loadViewAcc", "Not-Found 'Acc'");
+            return -1;
+        }
+        view.accSettings.push_back(setting);  // a setting named twice runs twice
     }
     return 0;
 }
