@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "module/views/mouse_pad.h"
+#include "pads/cfg_pad.h"
 #include "platform/text.h"
 
 class C_CfgKey;
@@ -19,7 +21,9 @@ class C_CfgView {
 public:
     WString name;
     std::unique_ptr<C_KeySettingMap> keySetting;  // null without a KeySetting element
+    std::vector<std::unique_ptr<C_CfgDirPad>> dirPads;        // in file order
+    std::vector<std::unique_ptr<C_CfgTwoWayPad>> twoWayPads;  // in file order
+    std::unique_ptr<C_CfgMousePad> mousePad;                  // null without a MousePad element
     std::vector<C_CfgAccSetting*> accSettings;    // bound accelerometer settings; not owned
-    // Direction pads, two-way pads, the mouse pad and the recognition binding
-    // join the view as those inputs are supported.
+    // The recognition binding joins the view as it is supported.
 };
