@@ -51,11 +51,18 @@ int32_t sectorCode(double degrees, const Sector* sectors, size_t count) {
     return DIR_RIGHT;
 }
 
+// clang-format off
 const Sector kEightSectors[] = {
-    {22.5, DIR_RIGHT},           {67.5, DIR_UP | DIR_RIGHT},   {112.5, DIR_UP},
-    {157.5, DIR_UP | DIR_LEFT},  {202.5, DIR_LEFT},            {247.5, DIR_DOWN | DIR_LEFT},
-    {292.5, DIR_DOWN},           {337.5, DIR_DOWN | DIR_RIGHT},
+    {22.5, DIR_RIGHT},
+    {67.5, DIR_UP | DIR_RIGHT},
+    {112.5, DIR_UP},
+    {157.5, DIR_UP | DIR_LEFT},
+    {202.5, DIR_LEFT},
+    {247.5, DIR_DOWN | DIR_LEFT},
+    {292.5, DIR_DOWN},
+    {337.5, DIR_DOWN | DIR_RIGHT},
 };
+// clang-format on
 const Sector kFourSectors[] = {{45, DIR_RIGHT}, {135, DIR_UP}, {225, DIR_LEFT}, {315, DIR_DOWN}};
 
 // Truncated toward zero and clamped to -127..127.

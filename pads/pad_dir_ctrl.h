@@ -72,8 +72,8 @@ public:
 // The circle with four sectors and no diagonals; its deflections are always 0.
 class C_PadDirCtrlFourWayCircle final : public C_PadDirCtrl {
 public:
-    C_PadDirCtrlFourWayCircle(int32_t signalType, int32_t originX, int32_t originY, int32_t inRadius,
-                              int32_t outRadius, int32_t highBound)
+    C_PadDirCtrlFourWayCircle(int32_t signalType, int32_t originX, int32_t originY, int32_t inRadius, int32_t outRadius,
+                              int32_t highBound)
         : C_PadDirCtrl(signalType),
           highBound(highBound),
           originX(originX),

@@ -57,8 +57,7 @@ bool readOrigin(const CXmlNodeWrapper& element, const char* method, int32_t& x, 
     return true;
 }
 
-int32_t readPadKeys(const CXmlNodeWrapper& element, const char* method, const C_LoadContext& context,
-                    C_PadKeys& keys) {
+int32_t readPadKeys(const CXmlNodeWrapper& element, const char* method, const C_LoadContext& context, C_PadKeys& keys) {
     CXmlNodeWrapper setting = element.child(u"KeySetting");
     if (setting.isNull()) return fail(method, "No 'KeySetting'");
     return loadPadKeySetting(setting, context, keys);

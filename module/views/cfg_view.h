@@ -21,9 +21,10 @@ class C_CfgView {
 public:
     WString name;
     std::unique_ptr<C_KeySettingMap> keySetting;  // null without a KeySetting element
-    std::vector<std::unique_ptr<C_CfgDirPad>> dirPads;        // in file order
-    std::vector<std::unique_ptr<C_CfgTwoWayPad>> twoWayPads;  // in file order
-    std::unique_ptr<C_CfgMousePad> mousePad;                  // null without a MousePad element
     std::vector<C_CfgAccSetting*> accSettings;    // bound accelerometer settings; not owned
+    // The pads in file order, and the mouse pad (null without a MousePad element).
+    std::vector<std::unique_ptr<C_CfgDirPad>> dirPads;
+    std::vector<std::unique_ptr<C_CfgTwoWayPad>> twoWayPads;
+    std::unique_ptr<C_CfgMousePad> mousePad;
     // The recognition binding joins the view as it is supported.
 };

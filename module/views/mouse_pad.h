@@ -18,9 +18,9 @@ struct C_MouseState {
     int32_t lastY = NO_POSITION;
     int32_t startX = 0;  // where the touch began
     int32_t startY = 0;
-    bool leftDown = false;           // the pad holds the left button
-    double tapMaxTime = 0.15;        // seconds; a tap is shorter
-    int32_t tapMaxDistance = 16;     // a tap moves less (Manhattan distance)
+    bool leftDown = false;        // the pad holds the left button
+    double tapMaxTime = 0.15;     // seconds; a tap is shorter
+    int32_t tapMaxDistance = 16;  // a tap moves less (Manhattan distance)
 };
 
 class C_CfgMousePad {

@@ -11,7 +11,9 @@ TouchRecord touch(int16_t x, int16_t y, uint8_t phase, double time = 0.0, uint8_
     return TouchRecord{id, time, x, y, phase, tapCount};
 }
 
-std::string move(int dx, int dy) { return "mouse_event flags=0x1 dx=" + std::to_string(dx) + " dy=" + std::to_string(dy); }
+std::string move(int dx, int dy) {
+    return "mouse_event flags=0x1 dx=" + std::to_string(dx) + " dy=" + std::to_string(dy);
+}
 const std::string kDown = "mouse_event flags=0x2 dx=0 dy=0";
 const std::string kUp = "mouse_event flags=0x4 dx=0 dy=0";
 
@@ -37,12 +39,14 @@ TEST_F(MousePadTest, TapsClickAndLongerOrFartherTouchesDoNot) {
     } rows[] = {
         {"tap", {touch(10, 10, 0, 0.0), touch(10, 10, 3, 0.1)}, {move(0, 0), kDown, sleepLine(30), kUp}},
         {"exactly 0.15 s", {touch(10, 10, 0, 0.0), touch(10, 10, 3, 0.15)}, {move(0, 0)}},
-        {"moved 15", {touch(10, 10, 0), touch(18, 17, 1), touch(18, 17, 3)}, {move(0, 0), move(8, 7), kDown,
-                                                                               sleepLine(30), kUp}},
+        {"moved 15",
+         {touch(10, 10, 0), touch(18, 17, 1), touch(18, 17, 3)},
+         {move(0, 0), move(8, 7), kDown, sleepLine(30), kUp}},
         {"moved exactly 16", {touch(10, 10, 0), touch(18, 18, 1), touch(18, 18, 3)}, {move(0, 0), move(8, 8)}},
         // The distance counts from where the touch began, not from the last point.
-        {"back to the start", {touch(10, 10, 0), touch(40, 10, 1), touch(10, 10, 3)}, {move(0, 0), move(30, 0), kDown,
-                                                                                      sleepLine(30), kUp}},
+        {"back to the start",
+         {touch(10, 10, 0), touch(40, 10, 1), touch(10, 10, 3)},
+         {move(0, 0), move(30, 0), kDown, sleepLine(30), kUp}},
     };
     for (const auto& r : rows) EXPECT_EQ(play(pad, r.touches), r.lines) << r.what;
 }

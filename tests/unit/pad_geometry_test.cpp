@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr int32_t UR = DIR_UP | DIR_RIGHT, UL = DIR_UP | DIR_LEFT, DR = DIR_DOWN | DIR_RIGHT,
-                  DL = DIR_DOWN | DIR_LEFT;
+constexpr int32_t UR = DIR_UP | DIR_RIGHT, UL = DIR_UP | DIR_LEFT, DR = DIR_DOWN | DIR_RIGHT, DL = DIR_DOWN | DIR_LEFT;
 
 // Offsets from the pad's origin and the code expected there.
 struct Row {
@@ -60,7 +59,10 @@ TEST(PadGeometry, FourWayCircleHasNoDiagonals) {
     const C_PadDirCtrlFourWayCircle pad(PAD_SIGNAL_DIGITAL, 0, 0, 5, 200, 0);
     expectCodes(pad, 0, 0,
                 {
-                    {0, 0, DIR_NONE},    {2, 2, DIR_CENTER}, {3, -4, DIR_UP},     {0, 201, DIR_NONE},
+                    {0, 0, DIR_NONE},
+                    {2, 2, DIR_CENTER},
+                    {3, -4, DIR_UP},
+                    {0, 201, DIR_NONE},
                     {10, -9, DIR_RIGHT},  // 42.0
                     {9, -10, DIR_UP},     // 48.0
                     {-9, -10, DIR_UP},    // 132.0
@@ -79,12 +81,21 @@ TEST(PadGeometry, SquareCellsFromCumulativeBounds) {
     EXPECT_EQ(pad.y2, 40);
     expectCodes(pad, 10, 20,
                 {
-                    {0, 0, UL},         {29, 19, UL},         {30, 0, DIR_UP},    {69, 19, DIR_UP},
-                    {70, 0, UR},        {0, 20, DIR_LEFT},    {50, 30, DIR_CENTER}, {99, 39, DIR_RIGHT},
-                    {0, 59, DL},        {69, 40, DIR_DOWN},   {99, 59, DR},
+                    {0, 0, UL},
+                    {29, 19, UL},
+                    {30, 0, DIR_UP},
+                    {69, 19, DIR_UP},
+                    {70, 0, UR},
+                    {0, 20, DIR_LEFT},
+                    {50, 30, DIR_CENTER},
+                    {99, 39, DIR_RIGHT},
+                    {0, 59, DL},
+                    {69, 40, DIR_DOWN},
+                    {99, 59, DR},
                     {100, 0, DIR_NONE},  // dx = x3
                     {0, 60, DIR_NONE},   // dy = y3
-                    {-1, 0, DIR_NONE},  {0, -1, DIR_NONE},
+                    {-1, 0, DIR_NONE},
+                    {0, -1, DIR_NONE},
                 });
     // A middle column of width 0: left meets right.
     const C_PadDirCtrlSquare narrow(PAD_SIGNAL_DIGITAL, 0, 0, 30, 0, 30, 20, 20, 20, 0, 0);
@@ -97,10 +108,20 @@ struct TwoWayRow {
 
 TEST(PadGeometry, HorizontalHalvesDeadZoneAndMidOffsetExtremes) {
     for (const TwoWayRow& r : std::initializer_list<TwoWayRow>{
-             {50, 5, 0, DIR_LEFT},   {50, 5, 44, DIR_LEFT},    {50, 5, 45, DIR_CENTER}, {50, 5, 53, DIR_CENTER},
-             {50, 5, 54, DIR_RIGHT}, {50, 5, 99, DIR_RIGHT},   {50, 5, 100, DIR_NONE},  {50, 5, -1, DIR_NONE},
-             {50, 0, 49, DIR_LEFT},  {50, 0, 50, DIR_RIGHT},  // no dead zone
-             {0, 5, 0, DIR_RIGHT},   {-3, 5, 99, DIR_RIGHT},   {100, 5, 99, DIR_LEFT},  {150, 5, 0, DIR_LEFT},
+             {50, 5, 0, DIR_LEFT},
+             {50, 5, 44, DIR_LEFT},
+             {50, 5, 45, DIR_CENTER},
+             {50, 5, 53, DIR_CENTER},
+             {50, 5, 54, DIR_RIGHT},
+             {50, 5, 99, DIR_RIGHT},
+             {50, 5, 100, DIR_NONE},
+             {50, 5, -1, DIR_NONE},
+             {50, 0, 49, DIR_LEFT},
+             {50, 0, 50, DIR_RIGHT},  // no dead zone
+             {0, 5, 0, DIR_RIGHT},
+             {-3, 5, 99, DIR_RIGHT},
+             {100, 5, 99, DIR_LEFT},
+             {150, 5, 0, DIR_LEFT},
          }) {
         const C_PadTwoWayCtrlHorizon pad(PAD_SIGNAL_DIGITAL, 200, 300, 100, 20, r.midOffset, r.midLength, 0);
         EXPECT_EQ(pad.getDir(200 + r.p, 310), r.code) << r.midOffset << "/" << r.midLength << " at " << r.p;
@@ -113,8 +134,14 @@ TEST(PadGeometry, HorizontalHalvesDeadZoneAndMidOffsetExtremes) {
 
 TEST(PadGeometry, VerticalHalvesDeadZoneAndMidOffsetExtremes) {
     for (const TwoWayRow& r : std::initializer_list<TwoWayRow>{
-             {50, 5, 44, DIR_UP},  {50, 5, 45, DIR_CENTER}, {50, 5, 53, DIR_CENTER}, {50, 5, 54, DIR_DOWN},
-             {50, 5, 100, DIR_NONE}, {50, 0, 49, DIR_UP},    {50, 0, 50, DIR_DOWN},    {0, 5, 0, DIR_DOWN},
+             {50, 5, 44, DIR_UP},
+             {50, 5, 45, DIR_CENTER},
+             {50, 5, 53, DIR_CENTER},
+             {50, 5, 54, DIR_DOWN},
+             {50, 5, 100, DIR_NONE},
+             {50, 0, 49, DIR_UP},
+             {50, 0, 50, DIR_DOWN},
+             {0, 5, 0, DIR_DOWN},
              {100, 5, 99, DIR_UP},
          }) {
         const C_PadTwoWayCtrlVertical pad(PAD_SIGNAL_DIGITAL, 0, 0, 20, 100, r.midOffset, r.midLength, 0);
@@ -137,19 +164,13 @@ TEST(PadGeometry, DirectionPadDeflections) {
         const C_PadDirCtrl& pad;
         int32_t x, y, code, horizontal, vertical;
     } rows[] = {
-        {circle, 60, 0, DIR_RIGHT, 63, 0},
-        {circle, 30, -40, UR, 30, -40},
+        {circle, 60, 0, DIR_RIGHT, 63, 0},  {circle, 30, -40, UR, 30, -40},
         {circle, 0, -10, DIR_UP, 0, -1},  // at inRadius: counted one unit out
-        {circle, 0, 150, DIR_DOWN, 0, 127},
-        {circle, 5, 0, DIR_CENTER, 0, 0},
-        {flat, 60, 0, DIR_RIGHT, 0, 0},
-        {fourWay, 60, 0, DIR_RIGHT, 0, 0},
-        {square, 0, 0, UL, -127, -127},
-        {square, 20, 10, UL, -63, -63},
-        {square, 29, 30, DIR_LEFT, -6, 0},
-        {square, 70, 40, DR, 6, 6},
-        {square, 89, 59, DR, 127, 127},
-        {square, 50, 30, DIR_CENTER, 0, 0},
+        {circle, 0, 150, DIR_DOWN, 0, 127}, {circle, 5, 0, DIR_CENTER, 0, 0},
+        {flat, 60, 0, DIR_RIGHT, 0, 0},     {fourWay, 60, 0, DIR_RIGHT, 0, 0},
+        {square, 0, 0, UL, -127, -127},     {square, 20, 10, UL, -63, -63},
+        {square, 29, 30, DIR_LEFT, -6, 0},  {square, 70, 40, DR, 6, 6},
+        {square, 89, 59, DR, 127, 127},     {square, 50, 30, DIR_CENTER, 0, 0},
         {wide, 0, 30, DIR_LEFT, 0, 0},
     };
     for (const auto& r : rows) {
@@ -165,10 +186,10 @@ TEST(PadGeometry, TwoWayPadDeflections) {
     const struct {
         int32_t midOffset, p, code, amount;
     } rows[] = {
-        {50, 0, DIR_LEFT, 127}, {50, 30, DIR_LEFT, 54},   {50, 44, DIR_LEFT, 3},   {50, 50, DIR_CENTER, 0},
-        {50, 54, DIR_RIGHT, 3}, {50, 80, DIR_RIGHT, 95},  {50, 99, DIR_RIGHT, 127},
-        {0, 0, DIR_RIGHT, 1},   {0, 89, DIR_RIGHT, 127},  // the whole pad is the second half
-        {100, 50, DIR_LEFT, 69}, {100, 99, DIR_LEFT, 0},  // the whole pad is the first half
+        {50, 0, DIR_LEFT, 127},   {50, 30, DIR_LEFT, 54}, {50, 44, DIR_LEFT, 3},
+        {50, 50, DIR_CENTER, 0},  {50, 54, DIR_RIGHT, 3}, {50, 80, DIR_RIGHT, 95},
+        {50, 99, DIR_RIGHT, 127}, {0, 0, DIR_RIGHT, 1},   {0, 89, DIR_RIGHT, 127},  // the whole pad is the second half
+        {100, 50, DIR_LEFT, 69},  {100, 99, DIR_LEFT, 0},                           // the whole pad is the first half
         {50, 100, DIR_NONE, 0},
     };
     for (const auto& r : rows) {
@@ -188,9 +209,9 @@ TEST(PadGeometry, OriginTexts) {
         const char16_t* text;
         int32_t result, x, y;
     } rows[] = {
-        {u"10,20", 0, 10, 20},   {u"10 , 20", 0, 10, 20}, {u",,10,,20", 0, 10, 20}, {u"-5,+7,99", 0, -5, 7},
-        {u"a,b", 0, 0, 0},       {u"10", -1, 1, 1},       {u"10,", -1, 1, 1},       {u",,,", -1, 1, 1},
-        {u"", -1, 1, 1},
+        {u"10,20", 0, 10, 20},   {u"10 , 20", 0, 10, 20}, {u",,10,,20", 0, 10, 20},
+        {u"-5,+7,99", 0, -5, 7}, {u"a,b", 0, 0, 0},       {u"10", -1, 1, 1},
+        {u"10,", -1, 1, 1},      {u",,,", -1, 1, 1},      {u"", -1, 1, 1},
     };
     for (const auto& r : rows) {
         int32_t x = 1, y = 1;

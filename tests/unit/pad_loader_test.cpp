@@ -48,8 +48,7 @@ TEST_F(PadLoaderTest, RefusalsCarryTheLinesOfEveryLevel) {
          "loadViewDirPad"},
         {"<DirPad>" + replaced(kCircle, "SignalType", "digital") + ks + "</DirPad>", "loadViewDirPad",
          "Un-Support 'SignalType'", "loadViewDirPad"},
-        {"<DirPad>" + without(kCircle, "Origin") + ks + "</DirPad>", "loadViewDirPad", "No 'Origin'",
-         "loadViewDirPad"},
+        {"<DirPad>" + without(kCircle, "Origin") + ks + "</DirPad>", "loadViewDirPad", "No 'Origin'", "loadViewDirPad"},
         {"<DirPad>" + replaced(kCircle, "Origin", "10") + ks + "</DirPad>", "loadViewDirPad", "Invalid 'Origin'",
          "loadViewDirPad"},
         {"<DirPad>" + without(kCircle, "InRadius") + ks + "</DirPad>", "loadViewDirPad", "No 'InRadius'",
@@ -70,8 +69,8 @@ TEST_F(PadLoaderTest, RefusalsCarryTheLinesOfEveryLevel) {
          "No 'SignalType'", "loadViewDirPad"},
 
         {"<TwoWayPad/>", "loadViewTwoWayPad", "No 'Type'", "loadViewTwoWayPad"},
-        {"<TwoWayPad>" + without(kTwoWay, "SignalType") + ks + "</TwoWayPad>", "loadViewTwoWayPad",
-         "No 'SignalType'", "loadViewTwoWayPad"},
+        {"<TwoWayPad>" + without(kTwoWay, "SignalType") + ks + "</TwoWayPad>", "loadViewTwoWayPad", "No 'SignalType'",
+         "loadViewTwoWayPad"},
         {"<TwoWayPad>" + replaced(kTwoWay, "SignalType", "Both") + ks + "</TwoWayPad>", "loadViewTwoWayPad",
          "Un-Support 'SignalType'", "loadViewTwoWayPad"},
         {"<TwoWayPad>" + without(kTwoWay, "Origin") + ks + "</TwoWayPad>", "loadViewTwoWayPad", "No 'Origin'",
@@ -81,13 +80,12 @@ TEST_F(PadLoaderTest, RefusalsCarryTheLinesOfEveryLevel) {
         {"<TwoWayPad>" + replaced(kTwoWay, "Type", "Diagonal") + ks + "</TwoWayPad>", "loadViewTwoWayPad",
          "Un-Support 'Type'", "loadViewTwoWayPad"},
         // The Type keyword is compared last.
-        {"<TwoWayPad>" + without(replaced(kTwoWay, "Type", "Diagonal"), "Width") + "</TwoWayPad>",
-         "loadViewTwoWayPad", "No 'Width'", "loadViewTwoWayPad"},
+        {"<TwoWayPad>" + without(replaced(kTwoWay, "Type", "Diagonal"), "Width") + "</TwoWayPad>", "loadViewTwoWayPad",
+         "No 'Width'", "loadViewTwoWayPad"},
         {"<TwoWayPad>" + kTwoWay + "</TwoWayPad>", "loadViewTwoWayPad", "No 'KeySetting'", "loadViewTwoWayPad"},
 
         {"<MousePad><Origin>5</Origin></MousePad>", "loadViewMousePad", "Invalid 'Origin'", "loadViewMousePad"},
-        {"<MousePad><Width>5</Width><Origin/></MousePad>", "loadViewMousePad", "Invalid 'Origin'",
-         "loadViewMousePad"},
+        {"<MousePad><Width>5</Width><Origin/></MousePad>", "loadViewMousePad", "Invalid 'Origin'", "loadViewMousePad"},
     };
     for (const char* name : {"Width1", "Width2", "Width3", "Height1", "Height2", "Height3"})
         rows.push_back({"<DirPad>" + without(kSquare, name) + ks + "</DirPad>", "loadViewDirPad",
@@ -113,8 +111,8 @@ TEST_F(PadLoaderTest, RefusalsCarryTheLinesOfEveryLevel) {
                   6)
             << r.view;
         const Lines expected = {"ERR:C_Cfg::" + r.method + ":" + r.message,
-                                "ERR:C_Cfg::loadViewList:" + r.loader + " failed.", "ERR:C_Cfg::load:loadViewList error.",
-                                "Load setting error"};
+                                "ERR:C_Cfg::loadViewList:" + r.loader + " failed.",
+                                "ERR:C_Cfg::load:loadViewList error.", "Load setting error"};
         Lines t = trace();
         ASSERT_GE(t.size(), expected.size()) << r.view;
         EXPECT_EQ(Lines(t.end() - static_cast<long>(expected.size()), t.end()), expected) << r.view;
@@ -129,8 +127,10 @@ TEST_F(PadLoaderTest, AcceptedForms) {
              std::string("<DirPad><Type>circle</Type></DirPad><DirPad><Type/><KeySetting><DirU>zz</DirU></KeySetting>"
                          "</DirPad>"),
              // Optional values, and a KeySetting without keys.
-             "<DirPad>" + kCircle + "<KeySetting/></DirPad><DirPad>" + kSquare + "<XMargin>2</XMargin><KeySetting/>"
-                 "</DirPad><TwoWayPad>" + replaced(kTwoWay, "Type", "Vertical") + "<KeySetting/></TwoWayPad>",
+             "<DirPad>" + kCircle + "<KeySetting/></DirPad><DirPad>" + kSquare +
+                 "<XMargin>2</XMargin><KeySetting/>"
+                 "</DirPad><TwoWayPad>" +
+                 replaced(kTwoWay, "Type", "Vertical") + "<KeySetting/></TwoWayPad>",
              // A MousePad needs none of its values; only the first counts.
              std::string("<MousePad/><MousePad><Origin>x</Origin></MousePad>"),
          }) {
