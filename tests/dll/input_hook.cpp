@@ -58,7 +58,8 @@ public:
 
 }  // namespace
 
-// input_hook DLL DATA-DIR: presses handset codes 1 to 4 and prints the events.
+// input_hook DLL DATA-DIR: presses handset codes 1 to 4, touches the mouse pad
+// and prints the events.
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: input_hook DLL DATA-DIR\n");
@@ -91,6 +92,12 @@ int main(int argc, char** argv) {
         host.callbacks.keyMapCallback(code, 1);
         host.callbacks.keyMapCallback(code, 0);
     }
+    // On the mouse pad: a slide, then a tap that clicks.
+    const TouchRecord touches[] = {
+        {1, 0.0, 100, 100, 0, 1}, {1, 0.01, 130, 120, 1, 1}, {1, 0.02, 130, 120, 3, 1},
+        {2, 1.0, 200, 200, 0, 1}, {2, 1.05, 200, 200, 3, 1},
+    };
+    for (const TouchRecord& t : touches) host.callbacks.touchCallback(1, &t);
     exitModule();
     UnhookWindowsHookEx(keys);
     UnhookWindowsHookEx(mouse);
