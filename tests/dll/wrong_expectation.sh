@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A wrong expectation fails the observed run and shows the first differing
-# lines. Three scenarios are copied with one compared line of their expected
-# trace changed (a key event, a mouse button of one SendInput call, the
-# window an activation reaches); the runner must fail each of them, printing
-# the line expected and the line Wine saw.
+# lines. Scenarios are copied with one compared line of their expected trace
+# changed (a key event, a mouse button of one SendInput call, the window an
+# activation reaches, and a line of an observed-run expectation, which is
+# taken in place of the recording's); the runner must fail each of them,
+# printing the line expected and the line Wine saw.
 #   wrong_expectation.sh HOST-COMMAND...   (the product DLL with --observe)
 set -uo pipefail
 scenarios="$(cd "$(dirname "$0")/../scenarios" && pwd)"
@@ -11,20 +12,21 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/wrong"
 bad=0
-wrong() {  # wrong NAME SCENARIO LINE WRONG-LINE
-  cp "$scenarios/$2.xml" "$tmp/wrong/$1.xml"
-  cp "$scenarios/$2.session" "$tmp/wrong/$1.session"
-  awk -v right="$3" -v wrong="$4" '!done && $0 == right { $0 = wrong; done = 1 } { print }' \
-    "$scenarios/$2.expected" >"$tmp/wrong/$1.expected"
-  if cmp -s "$scenarios/$2.expected" "$tmp/wrong/$1.expected"; then
-    echo "$2.expected has no line '$3' to change"; bad=1
+wrong() {  # wrong NAME SCENARIO expected|observed LINE WRONG-LINE
+  for ext in xml session expected; do cp "$scenarios/$2.$ext" "$tmp/wrong/$1.$ext"; done
+  awk -v right="$4" -v wrong="$5" '!done && $0 == right { $0 = wrong; done = 1 } { print }' \
+    "$scenarios/$2.expected" >"$tmp/wrong/$1.$3"
+  if cmp -s "$scenarios/$2.expected" "$tmp/wrong/$1.$3"; then
+    echo "$2.expected has no line '$4' to change"; bad=1
   fi
 }
-wrong key keys/every_event_kind 'keybd_event vk=0x41 scan=0x1e flags=0x0' 'keybd_event vk=0x41 scan=0x1f flags=0x0'
-wrong mouse keys/every_event_kind 'SendInput mouse flags=0x2 time=120 | mouse flags=0x4 time=0' \
+wrong key keys/every_event_kind expected 'keybd_event vk=0x41 scan=0x1e flags=0x0' \
+  'keybd_event vk=0x41 scan=0x1f flags=0x0'
+wrong mouse keys/every_event_kind expected 'SendInput mouse flags=0x2 time=120 | mouse flags=0x4 time=0' \
   'SendInput mouse flags=0x8 time=120 | mouse flags=0x4 time=0'
-wrong window windows/activate 'SendMessageW "Notes" msg=0x112 wparam=0xf150 lparam=window' \
+wrong window windows/activate expected 'SendMessageW "Notes" msg=0x112 wparam=0xf150 lparam=window' \
   'SendMessageW "Notes - Editor" msg=0x112 wparam=0xf150 lparam=window'
+wrong observed views/switch_and_pause observed 'setHandsetView 3' 'setHandsetView 4'
 out="$(SCENARIOS="$tmp/wrong" "$scenarios/run.sh" "$@" 2>&1)"
 status=$?
 want=(
@@ -32,7 +34,8 @@ want=(
   "FAIL wrong/mouse" "-mouse_event flags=0x8 dx=0 dy=0" "+mouse_event flags=0x2 dx=0 dy=0"
   "FAIL wrong/window" '-SendMessageW "Notes - Editor" msg=0x112 wparam=0xf150 lparam=window'
   '+SendMessageW "Notes" msg=0x112 wparam=0xf150 lparam=window'
-  "scenarios: 0 passed, 3 failed"
+  "FAIL wrong/observed" "-setHandsetView 4" "+setHandsetView 3"
+  "scenarios: 0 passed, 4 failed"
 )
 [[ $status -ne 0 ]] || { echo "the runner passed wrong expectations"; bad=1; }
 for line in "${want[@]}"; do
@@ -43,4 +46,4 @@ if [[ $bad -ne 0 ]]; then
   echo "wrong expectations: 0 passed, 1 failed"
   exit 1
 fi
-echo "wrong expectations: 3 caught"
+echo "wrong expectations: 4 caught"

@@ -9,7 +9,8 @@
 # With --observe among the host arguments (the real DLL under Wine), both
 # sides go through observed.awk first, which says what it leaves out, and
 # scenarios on the virtual clock are passed over: only the recording build
-# has that clock.
+# has that clock. NAME.observed, when present, is expected there instead of
+# NAME.expected (for what differs on the real system, such as absent devices).
 set -uo pipefail
 shopt -s nullglob
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -37,9 +38,11 @@ for expected in $glob/*.expected; do
   actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")"
   want="$(cat "$expected")"
   if [[ $observe -eq 1 ]]; then
-    left="$(awk -v note=1 -f "$here/observed.awk" "$expected")"
+    source="$expected"
+    [[ -f "$dir/$name.observed" ]] && source="$dir/$name.observed"
+    left="$(awk -v note=1 -f "$here/observed.awk" "$source")"
     [[ -n "$left" ]] && echo "$label: not compared under Wine: $left"
-    want="$(awk -f "$here/observed.awk" "$expected")"
+    want="$(awk -f "$here/observed.awk" "$source")"
     actual="$(awk -f "$here/observed.awk" <<<"$actual")"
   fi
   if diff -u --label expected --label actual <(printf '%s\n' "$want") <(printf '%s\n' "$actual") >/tmp/scenario.$$.diff; then

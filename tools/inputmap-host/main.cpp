@@ -61,8 +61,8 @@ const char kUsage[] =
     "  wait MS\n"
     "  window TITLE          opens a visible top-level window\n"
     "\n"
-    "Exit status: 0 when Mod_Init returned 0, 1 when it failed, 2 for bad usage or a\n"
-    "bad session line.\n";
+    "Exit status: 0 when Mod_Init returned 0, 1 when it failed, 2 for bad usage, a\n"
+    "bad session line or a window that could not be opened.\n";
 
 #if defined(_WIN32)
 const char kDefaultModule[] = "inputmap.dll";
@@ -341,14 +341,15 @@ int run(const std::vector<std::string>& args) {
     for (const SessionStep& step : steps) windowLines = windowLines || step.kind == SessionStep::Window;
 #if defined(_WIN32)
     Observer observer;
-    if ((observe || (windowLines && !scriptWindow)) && !observer.start(observe, out)) {
+    if ((observe || (windowLines && !scriptWindow)) && !observer.start(observe, observe ? out : nullptr)) {
         std::fprintf(stderr, "inputmap-host: cannot watch the input or open windows\n");
         loader.unload(library);
         return 2;
     }
 #else
     if (windowLines && !scriptWindow) {
-        std::fprintf(stderr, "inputmap-host: '%s' cannot be given windows (only the recording build can)\n", module.c_str());
+        std::fprintf(stderr, "inputmap-host: '%s' cannot be given windows (only the recording build can)\n",
+                     module.c_str());
         loader.unload(library);
         return 2;
     }

@@ -57,7 +57,10 @@ bool Observer::start(bool watchInput, Print print) {
     }
     active = this;
     ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!ready_) return false;
+    if (!ready_) {
+        stop();
+        return false;
+    }
     thread_ = std::thread([this, watchInput] { run(watchInput); });
     WaitForSingleObject(ready_, INFINITE);  // set by the thread whether it starts or not
     if (!started_) stop();
@@ -139,7 +142,8 @@ LRESULT CALLBACK Observer::controlProc(HWND window, UINT message, WPARAM wParam,
 LRESULT CALLBACK Observer::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SYSCOMMAND) {
         if (InSendMessage() && active && active->print_) {
-            std::string target = reinterpret_cast<HWND>(lParam) == window ? "window" : text::hex(static_cast<uint32_t>(lParam));
+            std::string target =
+                reinterpret_cast<HWND>(lParam) == window ? "window" : text::hex(static_cast<uint32_t>(lParam));
             active->print_("SendMessageW " + titleOf(window) + " msg=" + text::hex(message) +
                            " wparam=" + text::hex(static_cast<uint32_t>(wParam)) + " lparam=" + target);
         }

@@ -26,6 +26,7 @@ public:
 
     // Starts the thread. With watchInput it first turns pointer acceleration
     // off and puts the cursor at the screen's centre, then installs the hooks.
+    // print, when given, receives the lines of the hooks and of the windows.
     bool start(bool watchInput, Print print);
     // Opens a visible top-level window with this title; false when it fails.
     bool openWindow(const WString& title);
@@ -44,11 +45,11 @@ private:
     Print print_ = nullptr;
     std::thread thread_;
     HANDLE ready_ = nullptr;
-    bool started_ = false;          // the thread's queue, class and hooks are in place
-    HWND control_ = nullptr;        // message-only window that opens the others on the thread
-    std::vector<HWND> windows_;     // the session's windows; the thread's own
-    POINT cursor_{0, 0};            // where the pointer is, for the distances of moves
-    RECT screen_{0, 0, 0, 0};       // moves stop at its edges
+    bool started_ = false;       // the thread's queue, class and hooks are in place
+    HWND control_ = nullptr;     // message-only window that opens the others on the thread
+    std::vector<HWND> windows_;  // the session's windows; the thread's own
+    POINT cursor_{0, 0};         // where the pointer is, for the distances of moves
+    RECT screen_{0, 0, 0, 0};    // moves stop at its edges
     bool mouseChanged_ = false;
     int savedMouse_[3] = {0, 0, 0};  // acceleration thresholds and level before the run
 };
