@@ -30,8 +30,8 @@ RecordingPlatform& recorder() {
     static RecordingPlatform* self = nullptr;
     static TraceSink sink([](const std::string& line) {
         std::string out = prefix && self ? std::to_string(self->tickCount()) + " " + line : line;
+        out += '\n';  // one write per line: the host's threads print to the same stream
         std::fputs(out.c_str(), stdout);
-        std::fputc('\n', stdout);
         std::fflush(stdout);
     });
     static RecordingPlatform platform(sink, virtualTime ? RecordingPlatform::Time::Virtual : RecordingPlatform::Time::Real,
@@ -58,3 +58,8 @@ RECORDING_EXPORT void inputmap_clock_settle() {
     if (platform::recorder().virtualTime()) platform::recorder().settle();
 }
 RECORDING_EXPORT uint32_t inputmap_clock_now() { return platform::recorder().tickCount(); }
+
+// The host's desktop: a window with this title opens on top of the others.
+RECORDING_EXPORT void inputmap_window_open(const char16_t* title) {
+    platform::recorder().openWindow(title ? WString(title) : WString());
+}

@@ -110,6 +110,11 @@ void RecordingPlatform::setWindows(std::vector<Window> windows) {
     windows_ = std::move(windows);
 }
 
+void RecordingPlatform::openWindow(WString title) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    windows_.insert(windows_.begin(), Window{std::move(title)});
+}
+
 uint8_t RecordingPlatform::keyStateOf(uint8_t vk) const {
     std::lock_guard<std::mutex> lock(stateMutex_);
     return keyState_[vk];

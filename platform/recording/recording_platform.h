@@ -59,6 +59,9 @@ public:
 
     // Scripting for tests.
     void setWindows(std::vector<Window> windows);
+    // A window opened now: on top of the others, so the first one enumerated,
+    // as on a real desktop. Handles are positions in the list.
+    void openWindow(WString title);
     void setVersion(uint32_t version) { version_ = version; }
     // The HID device paths; listing fails while hidAvailable is false.
     void setHidDevices(std::vector<WString> paths, bool hidAvailable = true);
