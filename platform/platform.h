@@ -141,6 +141,11 @@ public:
     virtual Handle load(const WString& path) = 0;
     virtual void* symbol(Handle library, const char* name) = 0;
     virtual void unload(Handle library) = 0;
+    // Keeps the library this code is in loaded while its worker threads run,
+    // so that a host unloading it without stopping the module first does not
+    // pull the code from under them. Calls pair up; the last release lets go.
+    virtual void holdOwnImage() {}
+    virtual void releaseOwnImage() {}
 };
 
 // The present HID device interfaces, for finding the virtual joystick.
