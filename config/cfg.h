@@ -15,6 +15,7 @@ class CXmlNodeWrapper;
 class C_CfgView;
 class C_CfgKey;
 class C_MouseStepper;
+class JoyStick;
 struct C_CfgKeyTriggerObject;
 struct C_CfgKeyTriggerSetting;
 
@@ -23,7 +24,7 @@ public:
     // dataDirectory: the host's data directory, for sound files.
     explicit C_Cfg(WString dataDirectory);
     // Tears everything down in a fixed order: views, trigger workers, keys,
-    // trigger settings, the mouse stepper.
+    // trigger settings, the mouse stepper, the joystick (disconnected last).
     ~C_Cfg();
     C_Cfg(const C_Cfg&) = delete;
     C_Cfg& operator=(const C_Cfg&) = delete;
@@ -39,6 +40,8 @@ public:
 
     const WString& startViewName() const { return startViewName_; }
     C_MouseStepper* mouseStepper() const { return mouseStepper_.get(); }
+    // Created with the first joystick key; null without one.
+    JoyStick* joystick() const { return joystick_.get(); }
 
     // Section loaders, each reading from the document element; 0 or -1.
     int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root);
@@ -60,5 +63,7 @@ private:
     C_NameMap<C_CfgKeyTriggerObject> triggerObjects_;
     C_NameMap<C_CfgKeyTriggerSetting> triggerSettings_;
     std::unique_ptr<C_MouseStepper> mouseStepper_;
+    std::unique_ptr<JoyStick> joystick_;
+    WString joystickHardwareId_;  // what the joystick searches for; from the settings or the default
     WString startViewName_;
 };
