@@ -50,6 +50,8 @@ keybd_event vk=0x43 scan=0x2e flags=0x2
 keybd_event vk=0x10 scan=0x2a flags=0x2" --macro "+(aBc)"
 check macro-with-file 2 "--macro takes no settings file" --macro a "$dir/s.xml"
 check timed 0 "Mod_Init -> 0" --time "$dir/s.xml"
+check bad-joystick 2 "--joystick needs accept, refuse or absent, not 'maybe'" --joystick maybe "$dir/s.xml"
+check no-joystick-mode 2 "--joystick needs accept, refuse or absent" "$dir/s.xml" --joystick
 
 # The time column: on the real clock whole milliseconds that grow by at least
 # the session's wait; on the virtual clock exactly the session's times.
