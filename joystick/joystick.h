@@ -43,7 +43,7 @@ struct JoyStickReport {
     bool operator==(const JoyStickReport& o) const;
     bool operator!=(const JoyStickReport& o) const { return !(*this == o); }
 };
-static_assert(sizeof(JoyStickReport) == 8, "the report is 8 bytes");
+static_assert(sizeof(JoyStickReport) == 8 && alignof(JoyStickReport) == 1, "the report is 8 bytes, unpadded");
 static_assert(offsetof(JoyStickReport, x) == 1 && offsetof(JoyStickReport, y) == 2 &&
                   offsetof(JoyStickReport, zr) == 3 && offsetof(JoyStickReport, z) == 4 &&
                   offsetof(JoyStickReport, viewAndButtons1to4) == 5 && offsetof(JoyStickReport, buttons5to12) == 6 &&

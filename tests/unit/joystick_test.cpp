@@ -268,7 +268,7 @@ TEST_F(JoyStickModuleTest, WithoutJoystickKeysNothingIsSearched) {
 TEST_F(JoyStickModuleTest, HardwareIdFromTheSettings) {
     const WString device = u"\\\\?\\hid#vid_abcd&pid_00ef#x";
     recorder.setJoystickServer(0, device);
-    EXPECT_EQ(startModule(settings("<JoyStickHardwareId>VID_ABCD&pid_00ef</JoyStickHardwareId>")), 0);
+    EXPECT_EQ(startModule(settings("<JoyStickHardwareId>VID_ABCD&amp;pid_00ef</JoyStickHardwareId>")), 0);
     EXPECT_EQ(tail(trace(), 3), (Lines{"**** " + text::toUtf8(device) + " ****",
                                        "[JoyStick:Connect] Search QOPA JoyStick OK...", "Joystick::Connect OK!"}));
     Mod_Exit();
