@@ -75,7 +75,7 @@ void C_KeyMacro::holdPrefix(uint8_t vk, bool& held) {
 void C_KeyMacro::typeCharacter(char16_t c) {
     platform::Input& in = platform::input();
     uint16_t code = in.vkKeyScan(c);
-    if (code == 0xFFFF) return;
+    if (code == platform::NO_KEY) return;
     if (nextCharDown || nextCharUp) {
         uint8_t scan = static_cast<uint8_t>(in.mapVirtualKey(code, 0));
         in.keybdEvent(static_cast<uint8_t>(code & 0xFF), scan, nextCharDown ? 0 : KEYEVENTF_KEYUP_FLAG);
@@ -92,7 +92,7 @@ void C_KeyMacro::typeCharacter(char16_t c) {
 void C_KeyMacro::braceToken(const char16_t* t, size_t n) {
     if (startsWithWord(t, n, "VKEY")) {
         uint16_t code = static_cast<uint16_t>(numberAt(t, n, 4));
-        if (code == 0xFFFF) return;
+        if (code == platform::NO_KEY) return;
         typeKeyCode(*this, code, 1);
         releaseModifiers(*this);
     } else if (startsWithWord(t, n, "BEEP")) {
@@ -166,7 +166,7 @@ void C_KeyMacro::keyName(const char16_t* t, size_t n) {
     if (!entry) return;
     uint16_t count = nameLength == n ? 1 : static_cast<uint16_t>(numberAt(t, n, nameLength));
     uint16_t code = entry->vk ? entry->vk : platform::input().vkKeyScan(entry->character);
-    if (code == 0xFFFF) return;
+    if (code == platform::NO_KEY) return;
     typeKeyCode(*this, code, count);
     releaseModifiers(*this);
 }

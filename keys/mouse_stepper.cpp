@@ -52,6 +52,7 @@ C_MouseStepper::Move C_MouseStepper::step(uint32_t now) {
 }
 
 std::optional<uint32_t> C_MouseStepper::run(uint32_t now) {
+    ++wakeUps_;
     if (stopRequested) return std::nullopt;
     if (!cycling_) {
         // Woken by a press: the first cycle comes one period later.

@@ -37,6 +37,8 @@ public:
     // The worker's step: runs the cycle that is due at now and sends its
     // move; answers the tick of the next cycle, none once the pointer rests.
     std::optional<uint32_t> run(uint32_t now);
+    // How often the worker has stepped; a stepper at rest does not.
+    uint32_t wakeUps() const { return wakeUps_; }
     // Step size for a movement that has lasted elapsed ms, before the diagonal rule.
     static int32_t stepSize(int32_t elapsed);
 
@@ -51,5 +53,6 @@ private:
     uint32_t startTick = 0;  // tick at which the movement began, 0 idle
     bool cycling_ = false;   // cycles run every period from cycleOrigin_
     uint32_t nextCycle_ = 0;
+    std::atomic<uint32_t> wakeUps_{0};
     platform::PeriodicWorker thread_;  // last member: it steps the ones above
 };

@@ -19,9 +19,12 @@ struct ModuleState {
     std::unique_ptr<C_Controller> controller;
 };
 
+// Never destroyed: tear-down happens in Mod_Exit. A destructor run at process
+// exit or at the library's unload would join worker threads while the loader
+// lock is held, and a host that unloads without Mod_Exit would hang.
 ModuleState& state() {
-    static ModuleState s;
-    return s;
+    static ModuleState* s = new ModuleState;
+    return *s;
 }
 
 void tearDown() {

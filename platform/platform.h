@@ -27,6 +27,9 @@ constexpr uint32_t MOUSE_LEFTUP = 0x04;
 constexpr uint32_t MOUSE_RIGHTDOWN = 0x08;
 constexpr uint32_t MOUSE_RIGHTUP = 0x10;
 
+// What VkKeyScanW answers for a character the keyboard layout cannot type.
+constexpr uint16_t NO_KEY = 0xFFFF;
+
 // One keyboard input of a SendInput call.
 struct KeyInput {
     uint16_t vk = 0;
@@ -52,7 +55,7 @@ public:
     virtual void mouseEvent(uint32_t flags, int32_t dx, int32_t dy) = 0;
     virtual uint32_t mapVirtualKey(uint32_t code, uint32_t mapType) = 0;
     // Key code for a character: low byte virtual key, high byte Shift 1, Ctrl 2,
-    // Alt 4; 0xFFFF when the layout has no key for it.
+    // Alt 4; NO_KEY when the layout has no key for it.
     virtual uint16_t vkKeyScan(char16_t c) = 0;
     virtual int16_t getKeyState(int vk) = 0;
     virtual bool getKeyboardState(uint8_t state[256]) = 0;

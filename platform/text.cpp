@@ -1,6 +1,9 @@
 #include "platform/text.h"
 
+#include <algorithm>
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
 
 namespace text {
 
@@ -89,9 +92,23 @@ int32_t wtoi(const char16_t* s) {
     while (isSpace(*s)) ++s;
     bool negative = false;
     if (*s == u'+' || *s == u'-') negative = (*s++ == u'-');
-    uint32_t value = 0;
-    while (*s >= u'0' && *s <= u'9') value = value * 10u + static_cast<uint32_t>(*s++ - u'0');
-    return static_cast<int32_t>(negative ? 0u - value : value);
+    // The magnitude stops growing at the first value out of range: the
+    // answer saturates at INT32_MAX or INT32_MIN.
+    const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
+    int64_t value = 0;
+    for (; *s >= u'0' && *s <= u'9'; ++s) value = std::min(limit, value * 10 + (*s - u'0'));
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+// strtod in the "C" locale, whatever locale the process has set.
+static double strtodClassic(const char* s) {
+#ifdef _WIN32
+    static const _locale_t classic = _create_locale(LC_NUMERIC, "C");
+    return _strtod_l(s, nullptr, classic);
+#else
+    static const locale_t classic = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    return strtod_l(s, nullptr, classic);
+#endif
 }
 
 double wtof(const char16_t* s) {
@@ -107,7 +124,7 @@ double wtof(const char16_t* s) {
         if (!decimal) break;
         narrow += static_cast<char>(c);
     }
-    return std::strtod(narrow.c_str(), nullptr);
+    return strtodClassic(narrow.c_str());
 }
 
 size_t length(const char16_t* s) {

@@ -16,12 +16,14 @@ std::u16string fromUtf8(const std::string& s);
 
 // Reads an integer the way the C runtime's _wtoi does: leading white space,
 // one optional sign, digits up to the first other character; no digits give 0.
-// Values beyond 32 bits wrap as the 32-bit arithmetic of the runtime would.
+// Values beyond 32 bits saturate at INT32_MAX or INT32_MIN.
 int32_t wtoi(const char16_t* s);
 inline int32_t wtoi(const WString& s) { return wtoi(s.c_str()); }
 
 // Reads a real the way _wtof does: leading white space, sign, digits, an
-// optional fraction and exponent; no digits give 0.
+// optional fraction and exponent, up to the first other character; no digits
+// give 0, and there is no hex, "inf" or "nan". The decimal point is always
+// '.', whatever locale the process has set.
 double wtof(const char16_t* s);
 inline double wtof(const WString& s) { return wtof(s.c_str()); }
 

@@ -4,7 +4,7 @@
 #   scripts/setup.sh --win32    also the Windows cross compiler and Wine
 set -euo pipefail
 
-want=(cmake ninja-build g++ libpugixml-dev googletest libgtest-dev libbenchmark-dev)
+want=(cmake ninja-build g++ libxml2-dev googletest libgtest-dev libbenchmark-dev locales)
 if [[ "${1:-}" == "--win32" ]]; then
   want+=(g++-mingw-w64-i686 wine wine32:i386)
 fi
@@ -13,13 +13,21 @@ missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
-if printf '%s\n' "${missing[@]}" | grep -q ':i386'; then
-  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+if [[ ${#missing[@]} -gt 0 ]]; then
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386'; then
+    dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+  fi
+  echo "installing: ${missing[*]}" >&2
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-echo "installing: ${missing[*]}" >&2
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# A locale with a decimal comma, for the test that numbers read the same
+# whatever locale the host has set.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "generating the de_DE.UTF-8 locale" >&2
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

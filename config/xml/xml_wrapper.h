@@ -54,7 +54,8 @@ private:
 };
 
 // The settings document. Creating it shows "Failed to instantiate an XML DOM."
-// when the XML service is missing; load then answers false.
+// when the XML service is missing; load then answers false. Nodes and lists
+// taken from it must not outlive it: the loaders use them while it exists.
 class CXmlDocumentWrapper {
 public:
     CXmlDocumentWrapper();

@@ -51,7 +51,7 @@ uint16_t usLayoutKeyScan(char16_t c) {
         default: break;
     }
     if (c >= 0x01 && c <= 0x1A) return static_cast<uint16_t>(0x200 | (0x40 + c));  // Ctrl+letter
-    return 0xFFFF;
+    return NO_KEY;
 }
 
 uint32_t usLayoutScanCode(uint32_t vk) {

@@ -2,7 +2,7 @@
 // The host has prepared the calling thread for COM before the module loads.
 #include <windows.h>
 #include <ole2.h>
-#include <msxml.h>
+#include <msxml2.h>
 
 #include "platform/xml_dom.h"
 
@@ -13,8 +13,20 @@ namespace {
 const CLSID kDomDocumentClass = {0xF6D90F11, 0x9C73, 0x11D3, {0xB3, 0x2E, 0x00, 0xC0, 0x4F, 0x99, 0x0B, 0xB4}};
 // {2933BF81-7B36-11D2-B20E-00C04F983E60}: IXMLDOMDocument.
 const IID kDomDocumentInterface = {0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+// {2933BF95-7B36-11D2-B20E-00C04F983E60}: IXMLDOMDocument2, for the second-level properties.
+const IID kDomDocument2Interface = {0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
 const wchar_t* wz(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+bool isXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// White space off both ends, as the DOM's text of an attribute has it.
+WString trimmed(const WString& s) {
+    size_t begin = 0, end = s.size();
+    while (begin < end && isXmlSpace(s[begin])) ++begin;
+    while (end > begin && isXmlSpace(s[end - 1])) --end;
+    return s.substr(begin, end - begin);
+}
 
 WString fromBstr(BSTR b) {
     if (!b) return WString();
@@ -65,7 +77,7 @@ public:
             IXMLDOMNode* item = nullptr;
             if (SUCCEEDED(attributes->getNamedItem(n.get(), &item)) && item) {
                 BSTR t = nullptr;
-                if (SUCCEEDED(item->get_text(&t))) value = fromBstr(t);
+                if (SUCCEEDED(item->get_text(&t))) value = trimmed(fromBstr(t));
                 release(item);
             }
             release(attributes);
@@ -120,6 +132,7 @@ public:
 
     bool load(const WString& path) override {
         doc_->put_async(VARIANT_FALSE);
+        configureParsing();
         VARIANT source;
         VariantInit(&source);
         source.vt = VT_BSTR;
@@ -140,6 +153,26 @@ public:
     }
 
 private:
+    // A conforming, non-validating parse of the file alone: the internal DTD
+    // subset is allowed so that its entities expand, while external entities,
+    // external DTD subsets and anything on the network are never fetched.
+    // Text keeps the default white space handling.
+    void configureParsing() {
+        doc_->put_validateOnParse(VARIANT_FALSE);
+        doc_->put_resolveExternals(VARIANT_FALSE);
+        doc_->put_preserveWhiteSpace(VARIANT_FALSE);
+        IXMLDOMDocument2* doc2 = nullptr;
+        if (SUCCEEDED(doc_->QueryInterface(kDomDocument2Interface, reinterpret_cast<void**>(&doc2))) && doc2) {
+            VARIANT allow;
+            VariantInit(&allow);
+            allow.vt = VT_BOOL;
+            allow.boolVal = VARIANT_FALSE;
+            Bstr prohibitDtd(u"ProhibitDTD");
+            doc2->setProperty(prohibitDtd.get(), allow);
+            release(doc2);
+        }
+    }
+
     IXMLDOMDocument* doc_;
 };
 

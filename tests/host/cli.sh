@@ -53,8 +53,9 @@ check timed 0 "Mod_Init -> 0" --time "$dir/s.xml"
 check bad-joystick 2 "--joystick needs accept, refuse or absent, not 'maybe'" --joystick maybe "$dir/s.xml"
 check no-joystick-mode 2 "--joystick needs accept, refuse or absent" "$dir/s.xml" --joystick
 
-# The time column: on the real clock whole milliseconds that grow by at least
-# the session's wait; on the virtual clock exactly the session's times.
+# The time column: on the real clock whole milliseconds that grow with the
+# session's wait (the stamp is taken when the line is read, so allow for a
+# little jitter); on the virtual clock exactly the session's times.
 printf '<S><StartView>v</StartView><KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key></KeyList><ViewList><View name="v"><KeySetting><Key index="1">k</Key></KeySetting></View></ViewList></S>' >"$dir/k.xml"
 printf 'key 1 down
 wait 120
@@ -64,7 +65,7 @@ times() {  # the first column of the lines that type a, one per line
   "${host[@]}" "$@" 2>&1 | tr -d '\r' | awk '/vk=0x41 scan=0x1e flags=0x0/ {print $1}'
 }
 real="$(times --time "$dir/k.xml" "$dir/k.session")"
-if [[ "$(wc -l <<<"$real")" -eq 2 ]] && awk 'NR==1{a=$1} NR==2{exit !($1 ~ /^[0-9]+$/ && $1 - a >= 120)}' <<<"$real"; then
+if [[ "$(wc -l <<<"$real")" -eq 2 ]] && awk 'NR==1{a=$1} NR==2{exit !($1 ~ /^[0-9]+$/ && $1 - a >= 100)}' <<<"$real"; then
   passed=$((passed + 1))
 else
   failed=$((failed + 1)); printf 'FAIL time-column: %s\n' "$real"

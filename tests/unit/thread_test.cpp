@@ -90,10 +90,21 @@ TEST_F(ThreadTest, NormalOnTheRealThreadRepeatsWhileHeldAndReleasesOnce) {
     ASSERT_TRUE(waitFor([&] { return count(kDownB) == 1 && worker.jobCount() == 0; }));
 }
 
-TEST_F(ThreadTest, IdleWorkerDoesNotWakeUp) {
+TEST_F(ThreadTest, IdleWorkersDoNotWakeUp) {
     C_TriggerWorker worker;
+    C_MouseStepper stepper;
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(worker.wakeUps(), 0u);
+    EXPECT_EQ(stepper.wakeUps(), 0u);
+    // After a movement the stepper comes to rest again.
+    stepper.setDirection(MOUSE_DIR_UP, true);
+    ASSERT_TRUE(waitFor([&] { return count("mouse_event") >= 1; }));
+    stepper.setDirection(MOUSE_DIR_UP, false);
+    ASSERT_TRUE(waitFor([&] {
+        const uint32_t before = stepper.wakeUps();
+        std::this_thread::sleep_for(milliseconds(50));
+        return stepper.wakeUps() == before;
+    }));
 }
 
 TEST_F(ThreadTest, SubmitStopAndTearDownFromSeveralThreads) {

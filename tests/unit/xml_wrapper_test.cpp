@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <fstream>
+
 #include "config/xml/xml_wrapper.h"
 #include "recording_fixture.h"
 
@@ -14,10 +17,17 @@ protected:
 };
 
 TEST_F(XmlWrapperTest, MissingAndEmptyAttributesAreBothEmpty) {
-    CXmlNodeWrapper root = loadRoot("<r a=\"\" b=\"x\"/>");
+    CXmlNodeWrapper root = loadRoot("<r a=\"\" b=\"x\" c=\" \"/>");
     EXPECT_EQ(root.attribute(u"a"), u"");
     EXPECT_EQ(root.attribute(u"missing"), u"");
     EXPECT_EQ(root.attribute(u"b"), u"x");
+    EXPECT_EQ(root.attribute(u"c"), u"");
+}
+
+TEST_F(XmlWrapperTest, AttributesAreTrimmedAndKeepInnerSpace) {
+    CXmlNodeWrapper root = loadRoot("<r a=\" x  y \" b=\"&#32;1&#9;\"/>");
+    EXPECT_EQ(root.attribute(u"a"), u"x  y");
+    EXPECT_EQ(root.attribute(u"b"), u"1");
 }
 
 TEST_F(XmlWrapperTest, ChildSearchesOnlyDirectChildren) {
@@ -37,9 +47,53 @@ TEST_F(XmlWrapperTest, ChildrenKeepDocumentOrderAndNamesAreCaseSensitive) {
     EXPECT_TRUE(list.item(2).isNull());
 }
 
-TEST_F(XmlWrapperTest, TextJoinsNestedElements) {
-    CXmlNodeWrapper root = loadRoot("<r><t>ab<i>cd</i>ef</t></r>");
-    EXPECT_EQ(root.child(u"t").text(), u"abcdef");
+// The text of an element as the DOM's text property gives it with the
+// default white space handling; every row is one <t> of the same document.
+TEST_F(XmlWrapperTest, TextReadsAsTheDomGivesIt) {
+    const struct {
+        const char* element;
+        const char16_t* text;
+    } rows[] = {
+        {"<t>ab<i>cd</i>ef</t>", u"abcdef"},
+        {"<t> V1 </t>", u"V1"},
+        {"<t>\n  V1\n</t>", u"V1"},
+        {"<t>&#32;a&#10;</t>", u"a"},
+        {"<t>  </t>", u""},
+        {"<t>x \t y</t>", u"x \t y"},
+        // White space between elements joins two texts with one space.
+        {"<t>a<b/> <c/>b</t>", u"a b"},
+        {"<t>a<b/> <c/>\n<d/>b</t>", u"a b"},
+        {"<t><b>x</b>\n<b>y</b>\n</t>", u"x y"},
+        {"<t>a <b/> b</t>", u"a  b"},
+        // Only the element's own ends are trimmed.
+        {"<t><b> a </b><c> b </c></t>", u"a  b"},
+        // CDATA is kept whole, trimming stops at it.
+        {"<t> <![CDATA[ c ]]> </t>", u" c "},
+        {"<t><![CDATA[]]> a </t>", u" a"},
+        // Comments add nothing.
+        {"<t>a<!-- c -->b</t>", u"ab"},
+        {"<t> <!-- c --> a</t>", u"a"},
+        // xml:space="preserve" keeps everything inside it.
+        {"<t xml:space=\"preserve\"> a <b> </b></t>", u" a  "},
+        // Internal entities expand in place.
+        {"<t>&v;</t>", u"V1"},
+        {"<t>a&v;b</t>", u"a V1 b"},
+    };
+    std::string xml = "<!DOCTYPE r [<!ENTITY v \" V1 \">]>\n<r>";
+    for (const auto& r : rows) xml += r.element;
+    CXmlNodeListWrapper list = loadRoot(xml + "</r>").children(u"t");
+    ASSERT_EQ(list.count(), static_cast<int32_t>(std::size(rows)));
+    for (int32_t i = 0; i < list.count(); ++i) EXPECT_EQ(list.item(i).text(), rows[i].text) << rows[i].element;
+}
+
+// External entities read nothing, from the disk or the network.
+TEST_F(XmlWrapperTest, ExternalEntitiesAreNotRead) {
+    writeFile("secret.txt", "SECRET");
+    writeFile("secret.dtd", "<!ENTITY d \"DTD\">");
+    CXmlNodeWrapper root = loadRoot(
+        "<!DOCTYPE r [<!ENTITY e SYSTEM \"secret.txt\"><!ENTITY n SYSTEM \"http://127.0.0.1:9/n\">"
+        "<!ENTITY % p SYSTEM \"secret.dtd\"> %p;]>\n<r><t>a&e;&n;b</t></r>");
+    EXPECT_EQ(root.child(u"t").text(), u"ab");
 }
 
 TEST_F(XmlWrapperTest, NullNodesAnswerEmpty) {
@@ -51,12 +105,50 @@ TEST_F(XmlWrapperTest, NullNodesAnswerEmpty) {
 }
 
 TEST_F(XmlWrapperTest, MalformedOrMissingFilesFailWithoutAMessageBox) {
-    std::string path = writeFile("bad.xml", "<r><unclosed></r>");
-    CXmlDocumentWrapper bad;
-    EXPECT_FALSE(bad.load(text::fromUtf8(path)));
-    EXPECT_FALSE(bad.load(text::fromUtf8(path + ".missing")));
-    EXPECT_TRUE(bad.root().isNull());
+    const char* const notWellFormed[] = {
+        "<r><unclosed></r>", "<r/><r/>", "<r a=\"1\" a=\"2\"/>", "<r>&foo;</r>", "", " <?xml version=\"1.0\"?><r/>",
+    };
+    for (const char* content : notWellFormed) {
+        std::string path = writeFile("bad.xml", content);
+        CXmlDocumentWrapper bad;
+        EXPECT_FALSE(bad.load(text::fromUtf8(path))) << content;
+        EXPECT_TRUE(bad.root().isNull());
+    }
+    CXmlDocumentWrapper missing;
+    EXPECT_FALSE(missing.load(text::fromUtf8(writeFile("x.xml", "<r/>") + ".missing")));
     EXPECT_TRUE(trace().empty()) << joinLines(trace());
+}
+
+TEST_F(XmlWrapperTest, WhatIsNotAReadableFileFails) {
+    std::string dir = writeFile("x.xml", "<r/>") + ".d";
+    std::filesystem::create_directory(dir);
+    CXmlDocumentWrapper doc;
+    EXPECT_FALSE(doc.load(text::fromUtf8(dir)));
+#ifndef _WIN32
+    EXPECT_FALSE(doc.load(u"/dev/null"));
+    EXPECT_FALSE(doc.load(u"/dev/zero"));
+    // A file whose reading fails, whoever reads it.
+    EXPECT_FALSE(doc.load(u"/proc/self/mem"));
+    std::string locked = writeFile("locked.xml", "<r/>");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    if (!std::ifstream(locked).good()) {
+        EXPECT_FALSE(doc.load(text::fromUtf8(locked)));
+    }
+#endif
+}
+
+// A million nested elements: refused by the parser or read, never a crash.
+TEST_F(XmlWrapperTest, DeepNestingDoesNotCrash) {
+    const size_t depth = 1000000;
+    std::string xml = "<r><t>";
+    for (size_t i = 0; i < depth; ++i) xml += "<a>";
+    xml += "x";
+    for (size_t i = 0; i < depth; ++i) xml += "</a>";
+    std::string path = writeFile("deep.xml", xml + "</t></r>");
+    CXmlDocumentWrapper deep;
+    if (deep.load(text::fromUtf8(path))) {
+        EXPECT_EQ(deep.root().child(u"t").text(), u"x");
+    }
 }
 
 }  // namespace
