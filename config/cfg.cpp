@@ -12,7 +12,9 @@
 #include "module/views/view_loader.h"
 
 C_Cfg::C_Cfg(WString dataDirectory)
-    : dataDirectory_(std::move(dataDirectory)), keyTypes_(standardKeyTypes()), joystickHardwareId_(platform::kJoystickHardwareId) {
+    : dataDirectory_(std::move(dataDirectory)),
+      keyTypes_(standardKeyTypes()),
+      joystickHardwareId_(platform::kJoystickHardwareId) {
     // The first joystick key creates the one joystick that all of them drive.
     keyTypes_.push_back({u"VJ", KEY_TYPE_VJ, [this](const WString& content) -> std::unique_ptr<C_Key> {
                              if (!joystick_) joystick_ = std::make_unique<JoyStick>(joystickHardwareId_);
@@ -33,7 +35,7 @@ C_Cfg::~C_Cfg() {
     // Accelerometer settings and recognition plug-ins are torn down here once
     // those sections exist.
     mouseStepper_.reset();  // clears its flags and joins its thread
-    joystick_.reset();  // lets go of what its report holds and disconnects
+    joystick_.reset();      // lets go of what its report holds and disconnects
 }
 
 C_CfgView* C_Cfg::findView(const WString& name) const { return findByName(views_, name); }

@@ -30,14 +30,15 @@ constexpr uint8_t VJ_AXIS_CENTRE = 127;
 
 // The input report as the device takes it: 8 bytes, no padding.
 struct JoyStickReport {
-    uint8_t zero = 0;                  // always 0
-    uint8_t x = VJ_AXIS_CENTRE;        // 0 full negative, 127 centred, 254 full positive
+    uint8_t zero = 0;            // always 0
+    uint8_t x = VJ_AXIS_CENTRE;  // 0 full negative, 127 centred, 254 full positive
     uint8_t y = VJ_AXIS_CENTRE;
     uint8_t zr = VJ_AXIS_CENTRE;
     uint8_t z = VJ_AXIS_CENTRE;
-    uint8_t viewAndButtons1to4 = 0;    // bits 0-3 view switch (0 centred, 1 up .. 8 up-left clockwise); bit 4 button 1 .. bit 7 button 4
-    uint8_t buttons5to12 = 0;          // bit 0 button 5 .. bit 7 button 12
-    uint8_t buttons13to16 = 0;         // bit 0 button 13 .. bit 3 button 16; bits 4-7 always 0
+    uint8_t viewAndButtons1to4 =
+        0;  // bits 0-3 view switch (0 centred, 1 up .. 8 up-left clockwise); bit 4 button 1 .. bit 7 button 4
+    uint8_t buttons5to12 = 0;   // bit 0 button 5 .. bit 7 button 12
+    uint8_t buttons13to16 = 0;  // bit 0 button 13 .. bit 3 button 16; bits 4-7 always 0
 
     const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this); }
     bool operator==(const JoyStickReport& o) const;

@@ -38,9 +38,15 @@ std::vector<Token> makeTokens() {
     const struct {
         const char16_t* name;
         int32_t code;
-    } views[] = {{u"VIEW-CLEAR", VJ_VIEW_CENTRE}, {u"VIEW-U", 32911},  {u"VIEW-UR", 32916},
-                 {u"VIEW-R", 32914},             {u"VIEW-DR", 32918}, {u"VIEW-D", 32912},
-                 {u"VIEW-DL", 32917},            {u"VIEW-L", 32913},  {u"VIEW-UL", 32915}};
+    } views[] = {{u"VIEW-CLEAR", VJ_VIEW_CENTRE},
+                 {u"VIEW-U", 32911},
+                 {u"VIEW-UR", 32916},
+                 {u"VIEW-R", 32914},
+                 {u"VIEW-DR", 32918},
+                 {u"VIEW-D", 32912},
+                 {u"VIEW-DL", 32917},
+                 {u"VIEW-L", 32913},
+                 {u"VIEW-UL", 32915}};
     for (const auto& v : views) tokens.push_back({v.name, {v.code, 0}});
     return tokens;
 }

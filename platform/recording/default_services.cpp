@@ -30,8 +30,8 @@ bool flagSet(const char* name) {
 void scriptJoystickServer(RecordingPlatform& platform) {
     const char* v = std::getenv("INPUTMAP_JOYSTICK");
     const std::string mode = v ? v : "";
-    const WString device = WString(u"\\\\?\\hid#") + kJoystickHardwareId +
-                           u"#1&2d595ca7&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+    const WString device =
+        WString(u"\\\\?\\hid#") + kJoystickHardwareId + u"#1&2d595ca7&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
     if (mode == "refuse")
         platform.setJoystickServer(-1, device);
     else if (mode == "absent")

@@ -63,16 +63,19 @@ TEST_F(JoyStickTest, ReportChangesByTheTable) {
              for (int32_t mode : {VJ_MODE_POSITIVE, VJ_MODE_NEGATIVE, VJ_MODE_CENTRE}) j.SetAxis(0, VJ_AXIS_Y, mode);
          },
          kInitial, false},
-        {"Y is byte 2", [](JoyStick& j) { j.SetAxis(127, VJ_AXIS_Y, VJ_MODE_POSITIVE); }, "00 7f fe 7f 7f 00 00 00", true},
+        {"Y is byte 2", [](JoyStick& j) { j.SetAxis(127, VJ_AXIS_Y, VJ_MODE_POSITIVE); }, "00 7f fe 7f 7f 00 00 00",
+         true},
         {"ZR is byte 3", [](JoyStick& j) { j.SetAxis(127, VJ_AXIS_ZR, VJ_MODE_POSITIVE); }, "00 7f 7f fe 7f 00 00 00",
          true},
-        {"Z is byte 4", [](JoyStick& j) { j.SetAxis(127, VJ_AXIS_Z, VJ_MODE_NEGATIVE); }, "00 7f 7f 7f 00 00 00 00", true},
+        {"Z is byte 4", [](JoyStick& j) { j.SetAxis(127, VJ_AXIS_Z, VJ_MODE_NEGATIVE); }, "00 7f 7f 7f 00 00 00 00",
+         true},
         {"deflected then centred", [](JoyStick& j) { j.SetAxis(5, VJ_AXIS_X, 300), j.SetAxis(9, VJ_AXIS_X, 302); },
          kInitial, true},
         {"computed in 8 bits", [](JoyStick& j) { j.SetAxis(200, VJ_AXIS_X, VJ_MODE_POSITIVE); },
          "00 47 7f 7f 7f 00 00 00", true},
-        {"unknown axis or mode", [](JoyStick& j) { j.SetAxis(127, 204, 300), j.SetAxis(127, 199, 300), j.SetAxis(127, 200, 303); },
-         kInitial, false},
+        {"unknown axis or mode",
+         [](JoyStick& j) { j.SetAxis(127, 204, 300), j.SetAxis(127, 199, 300), j.SetAxis(127, 200, 303); }, kInitial,
+         false},
         {"view 3 beside button 1", [](JoyStick& j) { j.SetButton(1, VJ_BUTTON_PRESS), j.SetView(3); },
          "00 7f 7f 7f 7f 13 00 00", true},
         {"then view 5", [](JoyStick& j) { j.SetButton(1, VJ_BUTTON_PRESS), j.SetView(3), j.SetView(5); },
@@ -172,15 +175,36 @@ TEST_F(JoyStickTest, ConnectSearchesUntilANewDeviceAppears) {
         uint32_t elapsed;  // virtual ms
     } rows[] = {
         {"found at once", {kOther}, true, 0, kDevice, 1, 0, Lines{kConnected} + foundLines({kDevice}), 0},
-        {"found on the third search", {}, true, 0, kDevice, 3, 0,
-         Lines{kConnected} + failedSearch(1) + failedSearch(2) + foundLines({kDevice}), 1000},
+        {"found on the third search",
+         {},
+         true,
+         0,
+         kDevice,
+         3,
+         0,
+         Lines{kConnected} + failedSearch(1) + failedSearch(2) + foundLines({kDevice}),
+         1000},
         {"never found", {kOther}, true, 0, WString(), 1, -1, timedOut({kConnected}), 10000},
         {"the device set cannot be opened", {}, false, 0, kDevice, 1, -1, timedOut({kConnected}), 10000},
         {"client refuses", {}, true, -1, kDevice, 1, -1, Lines{"QORRACLN::Connect \"qorrasvr.exe\" -> -1"}, 0},
-        {"one present already: only a path without it is new", {upperOld}, true, 0, kDevice, 1, 0,
-         Lines{"0 : " + text::toUtf8(upperOld), kConnected} + foundLines({upperOld, kDevice}), 0},
-        {"one present already, in other case, and nothing new", {upperOld, kOther}, true, 0, lowerOld, 1, -1,
-         timedOut({"0 : " + text::toUtf8(upperOld), kConnected}, {upperOld, lowerOld}), 10000},
+        {"one present already: only a path without it is new",
+         {upperOld},
+         true,
+         0,
+         kDevice,
+         1,
+         0,
+         Lines{"0 : " + text::toUtf8(upperOld), kConnected} + foundLines({upperOld, kDevice}),
+         0},
+        {"one present already, in other case, and nothing new",
+         {upperOld, kOther},
+         true,
+         0,
+         lowerOld,
+         1,
+         -1,
+         timedOut({"0 : " + text::toUtf8(upperOld), kConnected}, {upperOld, lowerOld}),
+         10000},
     };
     for (const auto& r : rows) {
         clearTrace();
@@ -216,19 +240,22 @@ protected:
                             "<ViewList><View name=\"main\"><KeySetting><Key index=\"1\">j</Key></KeySetting></View>"
                             "</ViewList>");
     }
-    static Lines tail(const Lines& t, size_t n) { return Lines(t.end() - static_cast<long>(std::min(n, t.size())), t.end()); }
+    static Lines tail(const Lines& t, size_t n) {
+        return Lines(t.end() - static_cast<long>(std::min(n, t.size())), t.end());
+    }
 };
 
 TEST_F(JoyStickModuleTest, ConnectedJoystickRunsAndIsDisconnectedAtExit) {
     recorder.setJoystickServer(0, kDevice);
     ASSERT_EQ(startModule(settings()), 0);
-    EXPECT_EQ(tail(trace(), 7), (Lines{"Load setting ok", kConnected} + foundLines({kDevice}) + Lines{"Joystick::Connect OK!"}));
+    EXPECT_EQ(tail(trace(), 7),
+              (Lines{"Load setting ok", kConnected} + foundLines({kDevice}) + Lines{"Joystick::Connect OK!"}));
     clearTrace();
     Mod_OnKeyMap(1, 1);
     Mod_OnKeyMap(1, 0);
     Mod_Exit();
-    EXPECT_EQ(trace(), (Lines{written("00 7f 7f 7f 7f 10 00 00"), written(kInitial), "Call Mod_Exit",
-                              "QORRACLN::Disconnect"}));
+    EXPECT_EQ(trace(),
+              (Lines{written("00 7f 7f 7f 7f 10 00 00"), written(kInitial), "Call Mod_Exit", "QORRACLN::Disconnect"}));
 }
 
 TEST_F(JoyStickModuleTest, JoystickNotConnectedGivesNine) {
@@ -238,10 +265,14 @@ TEST_F(JoyStickModuleTest, JoystickNotConnectedGivesNine) {
         WString device;
         Lines tail;
     } rows[] = {
-        {"refused", -1, kDevice,
+        {"refused",
+         -1,
+         kDevice,
          {"Load setting ok", "QORRACLN::Connect \"qorrasvr.exe\" -> -1", "Joystick::Connect Failed!",
           "QORRACLN::Disconnect"}},
-        {"device never appears", 0, WString(),
+        {"device never appears",
+         0,
+         WString(),
          {"[JoyStick:Connect] Search QOPA JoyStick Time Out", "QORRACLN::Disconnect", "Joystick::Connect Failed!",
           "QORRACLN::Disconnect"}},
     };
@@ -259,7 +290,9 @@ TEST_F(JoyStickModuleTest, JoystickNotConnectedGivesNine) {
 
 TEST_F(JoyStickModuleTest, WithoutJoystickKeysNothingIsSearched) {
     recorder.setJoystickServer(0, kDevice);
-    ASSERT_EQ(startModule(settingsWith("<KeyList><Key name=\"s\"><Type>String</Type><Content>a</Content></Key></KeyList>")), 0);
+    ASSERT_EQ(
+        startModule(settingsWith("<KeyList><Key name=\"s\"><Type>String</Type><Content>a</Content></Key></KeyList>")),
+        0);
     Mod_Exit();
     for (const std::string& line : trace()) EXPECT_EQ(line.find("JoyStick"), std::string::npos) << line;
     for (const std::string& line : trace()) EXPECT_EQ(line.find("QORRACLN"), std::string::npos) << line;
@@ -297,7 +330,8 @@ TEST_F(JoyStickModuleTest, RefusedJoystickKeyStillDisconnectsItsJoystick) {
     for (const auto& r : rows) {
         clearTrace();
         const std::string content = r.content ? std::string("<Content>") + r.content + "</Content>" : "";
-        EXPECT_EQ(startModule(settingsWith("<KeyList><Key name=\"j\"><Type>VJ</Type>" + content + "</Key></KeyList>")), 6);
+        EXPECT_EQ(startModule(settingsWith("<KeyList><Key name=\"j\"><Type>VJ</Type>" + content + "</Key></KeyList>")),
+                  6);
         EXPECT_EQ(tail(trace(), r.tail.size()), r.tail) << joinLines(trace());
     }
 }

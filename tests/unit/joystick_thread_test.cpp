@@ -57,7 +57,8 @@ TEST(JoyStickThreadTest, KeysOnSeveralThreadsShareOneReport) {
         ++writes;
         ASSERT_EQ(line.size(), prefix.size() + 23) << line;
         EXPECT_EQ(line.substr(prefix.size(), 2), "00") << line;
-        for (size_t a = 0; a < 4; ++a) EXPECT_EQ(axis[a].count(line.substr(prefix.size() + 3 * (a + 1), 2)), 1u) << line;
+        for (size_t a = 0; a < 4; ++a)
+            EXPECT_EQ(axis[a].count(line.substr(prefix.size() + 3 * (a + 1), 2)), 1u) << line;
     }
     EXPECT_GT(writes, 600u);
     EXPECT_EQ(lines.back(), "QORRACLN::Disconnect");
