@@ -35,8 +35,9 @@ struct JoyStickReport {
     uint8_t y = VJ_AXIS_CENTRE;
     uint8_t zr = VJ_AXIS_CENTRE;
     uint8_t z = VJ_AXIS_CENTRE;
-    uint8_t viewAndButtons1to4 =
-        0;  // bits 0-3 view switch (0 centred, 1 up .. 8 up-left clockwise); bit 4 button 1 .. bit 7 button 4
+    // Bits 0-3 the view switch: 0 centred, 1 up, then clockwise to 8 up-left;
+    // bit 4 button 1 .. bit 7 button 4.
+    uint8_t viewAndButtons1to4 = 0;
     uint8_t buttons5to12 = 0;   // bit 0 button 5 .. bit 7 button 12
     uint8_t buttons13to16 = 0;  // bit 0 button 13 .. bit 3 button 16; bits 4-7 always 0
 
@@ -63,9 +64,10 @@ struct UsbDevList {
 // letters in either case).
 bool isJoyStickHardwareId(const WString& id);
 
-// One per configuration, shared by every joystick key. lock_ guards report_
-// and changed_; the lists and the client are used only by Connect and the
-// destructor, on the thread that loads and tears down the configuration.
+// One per configuration, shared by every joystick key and thread. lock_
+// guards report_, changed_ and the client's report writes; the lists, the
+// connect and the disconnect belong to the thread that loads and tears down
+// the configuration, while no key runs.
 class JoyStick {
 public:
     // hardwareId: the substring that the device's path contains (case ignored).
@@ -95,7 +97,6 @@ public:
 
     JoyStickReport report() const;
     bool changed() const;
-    const WString& hardwareId() const { return hardwareId_; }
 
 private:
     mutable std::mutex lock_;  // guards report_ and changed_

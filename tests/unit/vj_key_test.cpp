@@ -159,6 +159,19 @@ TEST_F(VJKeyTest, PressAndReleaseWriteAtEachWaitAndAtTheEnd) {
     }
 }
 
+TEST_F(VJKeyTest, ViewTokensSetTheirPositions) {
+    const struct {
+        const char16_t* token;
+        uint8_t position;
+    } rows[] = {{u"VIEW-U", 1},  {u"VIEW-UR", 2}, {u"VIEW-R", 3},  {u"VIEW-DR", 4},   {u"VIEW-D", 5},
+                {u"VIEW-DL", 6}, {u"VIEW-L", 7},  {u"VIEW-UL", 8}, {u"VIEW-CLEAR", 0}};
+    JoyStick joystick;
+    for (const auto& r : rows) {
+        C_KeyVJ(&joystick, WString(u"DOWN:{BT4-DN}{VIEW-DL}{") + r.token + u"}").press();
+        EXPECT_EQ(joystick.report().viewAndButtons1to4, 0x80 | r.position) << text::toUtf8(r.token);
+    }
+}
+
 TEST_F(VJKeyTest, HeldFromAPressThatRanItsScriptToTheNextRelease) {
     JoyStick joystick;
     C_KeyVJ key(&joystick, u"DOWN:{BT1-DN},UP:{BT1-UP}");
