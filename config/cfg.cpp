@@ -1,6 +1,8 @@
 #include "config/cfg.h"
 
 #include "config/xml/xml_wrapper.h"
+#include "joystick/joystick.h"
+#include "joystick/key_vj.h"
 #include "keys/cfg_key.h"
 #include "keys/key_loader.h"
 #include "keys/mouse_stepper.h"
@@ -13,9 +15,15 @@
 #include "module/views/cfg_view.h"
 #include "module/views/view_loader.h"
 
-C_Cfg::C_Cfg(WString dataDirectory) : dataDirectory_(std::move(dataDirectory)), keyTypes_(standardKeyTypes()) {
-    // Joystick keys are known by name; this build cannot play them yet.
-    keyTypes_.push_back({u"VJ", KEY_TYPE_VJ, nullptr});
+C_Cfg::C_Cfg(WString dataDirectory)
+    : dataDirectory_(std::move(dataDirectory)),
+      keyTypes_(standardKeyTypes()),
+      joystickHardwareId_(platform::kJoystickHardwareId) {
+    // The first joystick key creates the one joystick that all of them drive.
+    keyTypes_.push_back({u"VJ", KEY_TYPE_VJ, [this](const WString& content) -> std::unique_ptr<C_Key> {
+                             if (!joystick_) joystick_ = std::make_unique<JoyStick>(joystickHardwareId_);
+                             return std::make_unique<C_KeyVJ>(joystick_.get(), content);
+                         }});
 }
 
 C_Cfg::~C_Cfg() {
@@ -32,7 +40,7 @@ C_Cfg::~C_Cfg() {
     accSettings_.clear();  // with their actions
     // Recognition plug-ins are torn down here once that section exists.
     mouseStepper_.reset();  // clears its flags and joins its thread
-    // The joystick is disconnected here once joystick keys exist.
+    joystick_.reset();      // lets go of what its report holds and disconnects
 }
 
 C_CfgView* C_Cfg::findView(const WString& name) const { return findByName(views_, name); }
@@ -98,6 +106,15 @@ int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
 }
 
 int32_t C_Cfg::loadKeyList(const CXmlNodeWrapper& root) {
+    // The device path the joystick of the joystick keys is known by.
+    CXmlNodeWrapper hardwareId = root.child(u"JoyStickHardwareId");
+    if (!hardwareId.isNull()) {
+        if (!isJoyStickHardwareId(hardwareId.text())) {
+            reportError("C_Cfg::loadKeyList", "Invalid 'JoyStickHardwareId'");
+            return -1;
+        }
+        joystickHardwareId_ = hardwareId.text();
+    }
     const C_KeyListLoad load{*this, keyTypes_, [this]() -> C_MouseStepper& { return ensureMouseStepper(); }};
     return ::loadKeyList(root, load, keys_);
 }

@@ -15,6 +15,7 @@ class CXmlNodeWrapper;
 class C_CfgView;
 class C_CfgKey;
 class C_MouseStepper;
+class JoyStick;
 struct C_CfgKeyTriggerObject;
 struct C_CfgKeyTriggerSetting;
 struct C_CfgKeyRangeTrigger;
@@ -26,7 +27,7 @@ public:
     explicit C_Cfg(WString dataDirectory);
     // Tears everything down in a fixed order: views, trigger workers, range
     // trigger workers, keys, trigger settings, accelerometer settings, the
-    // mouse stepper.
+    // mouse stepper, the joystick (disconnected last).
     ~C_Cfg();
     C_Cfg(const C_Cfg&) = delete;
     C_Cfg& operator=(const C_Cfg&) = delete;
@@ -44,6 +45,8 @@ public:
 
     const WString& startViewName() const { return startViewName_; }
     C_MouseStepper* mouseStepper() const { return mouseStepper_.get(); }
+    // Created with the first joystick key; null without one.
+    JoyStick* joystick() const { return joystick_.get(); }
 
     // Section loaders, each reading from the document element; 0 or -1.
     int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root);
@@ -67,5 +70,7 @@ private:
     C_NameMap<C_CfgKeyRangeTrigger> rangeTriggers_;
     C_NameMap<C_CfgAccSetting> accSettings_;
     std::unique_ptr<C_MouseStepper> mouseStepper_;
+    std::unique_ptr<JoyStick> joystick_;
+    WString joystickHardwareId_;  // what the joystick searches for; from the settings or the default
     WString startViewName_;
 };

@@ -157,6 +157,10 @@ public:
     virtual bool listPaths(std::vector<WString>& paths) = 0;
 };
 
+// The hardware id (USB vendor and product id) that the device paths of the
+// virtual joystick contain; the module searches for it unless told another.
+inline constexpr char16_t kJoystickHardwareId[] = u"vid_feed&pid_0016";
+
 // The virtual joystick driver's client: connects to the driver's server and
 // writes the joystick's input report.
 class JoystickClient {

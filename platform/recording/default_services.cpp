@@ -3,6 +3,9 @@
 // loads; a host then drives the virtual clock through the three functions
 // below, and INPUTMAP_TIME_PREFIX puts the virtual milliseconds in front of
 // every line, taken when the line is written.
+// Its stand-in joystick server accepts a connect and its device, with the
+// default hardware id, is listed from the first search on; INPUTMAP_JOYSTICK
+// set to "refuse" makes the connect fail, "absent" keeps the device away.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +27,19 @@ bool flagSet(const char* name) {
     return v && *v && std::string(v) != "0";
 }
 
+void scriptJoystickServer(RecordingPlatform& platform) {
+    const char* v = std::getenv("INPUTMAP_JOYSTICK");
+    const std::string mode = v ? v : "";
+    const WString device =
+        WString(u"\\\\?\\hid#") + kJoystickHardwareId + u"#1&2d595ca7&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+    if (mode == "refuse")
+        platform.setJoystickServer(-1, device);
+    else if (mode == "absent")
+        platform.setJoystickServer(0, WString());
+    else
+        platform.setJoystickServer(0, device);
+}
+
 RecordingPlatform& recorder() {
     static const bool virtualTime = flagSet("INPUTMAP_VIRTUAL_TIME");
     static const bool prefix = virtualTime && flagSet("INPUTMAP_TIME_PREFIX");
@@ -36,6 +52,8 @@ RecordingPlatform& recorder() {
     });
     static RecordingPlatform platform(sink, virtualTime ? RecordingPlatform::Time::Virtual : RecordingPlatform::Time::Real,
                                       &nativeLibraries());
+    static const bool scripted = (scriptJoystickServer(platform), true);
+    (void)scripted;
     self = &platform;
     return platform;
 }

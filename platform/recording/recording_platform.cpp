@@ -2,6 +2,7 @@
 
 #include "platform/real_time_waiter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -60,14 +61,16 @@ void RecordingPlatform::setHidDevices(std::vector<WString> paths, bool hidAvaila
     hidAvailable_ = hidAvailable;
 }
 
-void RecordingPlatform::setJoystickServer(int32_t connectResult, WString devicePath) {
+void RecordingPlatform::setJoystickServer(int32_t connectResult, WString devicePath, uint32_t appearsOnListing) {
     std::lock_guard<std::mutex> lock(stateMutex_);
     connectResult_ = connectResult;
     joystickPath_ = std::move(devicePath);
+    appearsOnListing_ = appearsOnListing;
 }
 
 bool RecordingPlatform::listPaths(std::vector<WString>& paths) {
     std::lock_guard<std::mutex> lock(stateMutex_);
+    if (listingsUntilDevice_ > 0 && --listingsUntilDevice_ == 0) hidPaths_.push_back(joystickPath_);
     if (!hidAvailable_) return false;
     paths = hidPaths_;
     return true;
@@ -77,7 +80,14 @@ std::unique_ptr<JoystickClient> RecordingPlatform::create() { return std::make_u
 
 void RecordingPlatform::joystickConnected() {
     std::lock_guard<std::mutex> lock(stateMutex_);
-    if (!joystickPath_.empty()) hidPaths_.push_back(joystickPath_);
+    if (!joystickPath_.empty()) listingsUntilDevice_ = appearsOnListing_ > 0 ? appearsOnListing_ : 1;
+}
+
+void RecordingPlatform::joystickDisconnected() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    listingsUntilDevice_ = 0;
+    auto it = std::find(hidPaths_.begin(), hidPaths_.end(), joystickPath_);
+    if (it != hidPaths_.end()) hidPaths_.erase(it);
 }
 
 int32_t RecordingJoystickClient::connect(const WString& serverName) {
@@ -87,7 +97,10 @@ int32_t RecordingJoystickClient::connect(const WString& serverName) {
         result = platform_.connectResult_;
     }
     platform_.sink_.line("QORRACLN::Connect " + quote(serverName) + " -> " + std::to_string(result));
-    if (result == 0) platform_.joystickConnected();
+    if (result == 0 && !connected_) {
+        connected_ = true;
+        platform_.joystickConnected();
+    }
     return result;
 }
 
@@ -103,7 +116,13 @@ int32_t RecordingJoystickClient::writeInputReport(const uint8_t* report, int32_t
     return 0;
 }
 
-void RecordingJoystickClient::disconnect() { platform_.sink_.line("QORRACLN::Disconnect"); }
+void RecordingJoystickClient::disconnect() {
+    platform_.sink_.line("QORRACLN::Disconnect");
+    if (connected_) {
+        connected_ = false;
+        platform_.joystickDisconnected();
+    }
+}
 
 void RecordingPlatform::setWindows(std::vector<Window> windows) {
     std::lock_guard<std::mutex> lock(stateMutex_);

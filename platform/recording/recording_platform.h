@@ -66,8 +66,10 @@ public:
     // The HID device paths; listing fails while hidAvailable is false.
     void setHidDevices(std::vector<WString> paths, bool hidAvailable = true);
     // What the joystick client's connect answers, and the device path that a
-    // successful connect makes appear (none when empty).
-    void setJoystickServer(int32_t connectResult, WString devicePath);
+    // successful connect makes appear (none when empty), from the given
+    // listing of the HID devices after the connect on (1: the first), until
+    // the client disconnects.
+    void setJoystickServer(int32_t connectResult, WString devicePath, uint32_t appearsOnListing = 1);
     // While false, no XML document can be created.
     void setXmlAvailable(bool available) { xmlAvailable_ = available; }
     // Virtual clock only: moves time forward, running the worker steps due on
@@ -124,7 +126,8 @@ private:
     std::string quotedTitle(Handle window);
     void wait(uint32_t milliseconds);
     void noteKey(uint8_t vk, bool up);
-    void joystickConnected();  // the scripted device appears among the HID devices
+    void joystickConnected();     // the scripted device will appear among the HID devices
+    void joystickDisconnected();  // and goes again
 
     TraceSink& sink_;
     Time time_;
@@ -139,6 +142,8 @@ private:
     bool hidAvailable_ = true;
     int32_t connectResult_ = -1;  // no joystick server unless a test provides one
     WString joystickPath_;
+    uint32_t appearsOnListing_ = 1;
+    uint32_t listingsUntilDevice_ = 0;  // after a connect: listings left before the device is in them
     std::atomic<bool> xmlAvailable_{true};
 
     friend class RecordingJoystickClient;
@@ -154,6 +159,7 @@ public:
 
 private:
     RecordingPlatform& platform_;
+    bool connected_ = false;
 };
 
 // Quotes a text for a trace line: "..." with \" and \\ escaped.

@@ -32,7 +32,7 @@ namespace {
 
 const char kUsage[] =
     "usage: inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time] [--virtual-time]\n"
-    "                     [--observe] SETTINGS.xml [SESSION]\n"
+    "                     [--observe] [--joystick accept|refuse|absent] SETTINGS.xml [SESSION]\n"
     "       inputmap-host --macro TEXT\n"
     "\n"
     "Loads the input-mapping module, starts it on SETTINGS.xml, plays the host calls of\n"
@@ -50,6 +50,9 @@ const char kUsage[] =
     "  --observe             (Windows) print every keyboard and mouse event the system\n"
     "                        receives as a trace line, and the window commands that the\n"
     "                        session's windows receive\n"
+    "  --joystick MODE       the stand-in joystick server: accept (default: the device\n"
+    "                        appears on the first search), refuse (the connect fails) or\n"
+    "                        absent (the device never appears) (the recording build only)\n"
     "  --macro TEXT          print the events a macro text sends, then exit\n"
     "  --help                show this text\n"
     "\n"
@@ -234,7 +237,7 @@ int runMacro(const std::string& macroText) {
 }
 
 int run(const std::vector<std::string>& args) {
-    std::string module, dataDir, settingsFile, sessionFile, macroText;
+    std::string module, dataDir, settingsFile, sessionFile, macroText, joystick;
     bool haveDataDir = false, timed = false, macroMode = false, virtualTime = false;
     [[maybe_unused]] bool observe = false;  // Windows only
     std::vector<Setting> settings;
@@ -273,6 +276,10 @@ int run(const std::vector<std::string>& args) {
 #else
             return usageError("--observe watches the input of Windows; this build has none");
 #endif
+        } else if (a == "--joystick") {
+            if (!value(joystick)) return usageError("--joystick needs accept, refuse or absent");
+            if (joystick != "accept" && joystick != "refuse" && joystick != "absent")
+                return usageError("--joystick needs accept, refuse or absent, not '" + joystick + "'");
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError("unknown option '" + a + "'");
         } else {
@@ -299,8 +306,9 @@ int run(const std::vector<std::string>& args) {
     if (!haveDataDir) dataDir = folderOf(settingsFile);
     if (module.empty()) module = programFolder(args[0]) + "/" + kDefaultModule;
 
+    // Read by the module's recording backend when it loads.
+    if (!joystick.empty()) setEnvironment("INPUTMAP_JOYSTICK", joystick.c_str());
     if (virtualTime) {
-        // Read by the module's recording backend when it loads.
         setEnvironment("INPUTMAP_VIRTUAL_TIME", "1");
         if (timed) setEnvironment("INPUTMAP_TIME_PREFIX", "1");
     }
