@@ -3,11 +3,16 @@
 // loads; a host then drives the virtual clock through the three functions
 // below, and INPUTMAP_TIME_PREFIX puts the virtual milliseconds in front of
 // every line, taken when the line is written.
+//
+// INPUTMAP_OUTPUT names another backend linked into the module to send the
+// input to instead (x11 in the Linux module); with INPUTMAP_TRACE set as well,
+// its calls are traced too.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/native_libraries.h"
+#include "platform/output_backends.h"
 #include "platform/recording/recording_platform.h"
 
 #if defined(_WIN32)
@@ -40,10 +45,25 @@ RecordingPlatform& recorder() {
     return platform;
 }
 
+Services chosenServices() {
+    const char* name = std::getenv("INPUTMAP_OUTPUT");
+    if (!name || !*name || std::string(name) == "recording") return recorder().services();
+    const OutputBackend* backend = findOutputBackend(name);
+    if (!backend) {
+        const std::string known = outputBackendNames();
+        std::fprintf(stderr, "inputmap: INPUTMAP_OUTPUT names no output of this build: '%s' (there are: recording%s%s); tracing instead\n",
+                     name, known.empty() ? "" : ", ", known.c_str());
+        return recorder().services();
+    }
+    if (!flagSet("INPUTMAP_TRACE")) return backend->services();
+    recorder().passOnTo(&backend->services());
+    return recorder().services();
+}
+
 }  // namespace
 
 Services& defaultServices() {
-    static Services services = recorder().services();
+    static Services services = chosenServices();
     return services;
 }
 
