@@ -76,6 +76,7 @@ private:
     // Top-level client windows, the top of the stacking order first.
     std::vector<Window> topLevels();
     std::string titleOf(Window window);
+    std::vector<unsigned long> managerSupport();
     bool managerActivates();
     bool focusedIn(Window window);
     // Sends the requests so far and waits for their answers; true when none

@@ -108,19 +108,23 @@ std::string X11Backend::titleOf(Window window) {
     return title;
 }
 
-// An EWMH manager runs (its check window names itself) and activates windows
-// on request.
-bool X11Backend::managerActivates() {
+// What the running EWMH manager supports (its check window names itself);
+// nothing when none runs.
+std::vector<unsigned long> X11Backend::managerSupport() {
     Display* d = display_;
     const Window root = DefaultRootWindow(d);
     auto check = longsProperty(d, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-    if (!check || check->empty()) return false;
+    if (!check || check->empty()) return {};
     const unsigned long before = errorCount();
     auto self = longsProperty(d, static_cast<Window>((*check)[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-    if (errorCount() != before || !self || self->empty() || (*self)[0] != (*check)[0]) return false;  // left over
+    if (errorCount() != before || !self || self->empty() || (*self)[0] != (*check)[0]) return {};  // left over
     auto supported = longsProperty(d, root, "_NET_SUPPORTED", XA_ATOM);
-    return supported && std::find(supported->begin(), supported->end(), atom(d, "_NET_ACTIVE_WINDOW")) !=
-                            supported->end();
+    return supported ? *supported : std::vector<unsigned long>();
+}
+
+bool X11Backend::managerActivates() {
+    const std::vector<unsigned long> support = managerSupport();
+    return std::find(support.begin(), support.end(), atom(display_, "_NET_ACTIVE_WINDOW")) != support.end();
 }
 
 // The keyboard focus is on the window or inside it.
@@ -210,9 +214,10 @@ bool X11Backend::showWindow(Handle window, int command) {
     return wasVisible;
 }
 
-// With a manager, a request as a task bar makes it (the user asked for the
-// window), then a wait until the focus is there, so that the keys that follow
-// reach the window. Without one, the window is raised and focused here.
+// With a manager: a request to raise the window, and one to activate it as a
+// task bar makes it (the user asked for the window); then a wait until the
+// focus is there, so that the keys that follow reach the window. Without one,
+// the window is raised and focused here.
 bool X11Backend::setForegroundWindow(Handle window) {
     Lock lock(mutex_);
     if (!display(lock) || !window) return false;
@@ -222,6 +227,7 @@ bool X11Backend::setForegroundWindow(Handle window) {
         XSetInputFocus(display_, w, RevertToParent, CurrentTime);
         return syncClean();
     }
+    XRaiseWindow(display_, w);  // the manager gets it as a request
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = w;

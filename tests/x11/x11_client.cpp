@@ -44,7 +44,11 @@ struct Client {
         return -1;
     }
 
-    // The child of the root that holds w (a manager's frame, or w itself).
+    // The root's children, bottom first, kept from the events that change
+    // them, so that the order is the one at the time of each event.
+    std::vector<Window> stack;
+    std::vector<Window> tops;  // the child of the root that holds each window
+
     Window topOf(Window w) const {
         Window root, parent, *children = nullptr;
         unsigned n;
@@ -56,22 +60,47 @@ struct Client {
         return w;
     }
 
-    // The index of the highest of our windows in the stacking order.
-    int topmost() const {
+    void loadStack() {
         Window root, parent, *children = nullptr;
         unsigned n = 0;
-        int best = -1;
-        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return best;
-        int bestPlace = -1;
-        for (size_t i = 0; i < windows.size(); ++i) {
-            const Window top = topOf(windows[i]);
-            for (unsigned k = 0; k < n; ++k)
-                if (children[k] == top && static_cast<int>(k) > bestPlace) {
+        XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+        stack.assign(children, children + n);
+        if (children) XFree(children);
+        tops.clear();
+        for (Window w : windows) tops.push_back(topOf(w));
+    }
+
+    void restack(const XEvent& e) {
+        auto drop = [&](Window w) {
+            for (size_t i = 0; i < stack.size(); ++i)
+                if (stack[i] == w) stack.erase(stack.begin() + static_cast<long>(i));
+        };
+        const Window root = DefaultRootWindow(d);
+        if (e.type == ConfigureNotify && e.xconfigure.event == root) {
+            drop(e.xconfigure.window);
+            size_t at = 0;
+            for (size_t i = 0; i < stack.size(); ++i)
+                if (stack[i] == e.xconfigure.above) at = i + 1;
+            stack.insert(stack.begin() + static_cast<long>(at), e.xconfigure.window);
+        } else if (e.type == CreateNotify && e.xcreatewindow.parent == root) {
+            stack.push_back(e.xcreatewindow.window);
+        } else if (e.type == DestroyNotify && e.xdestroywindow.event == root) {
+            drop(e.xdestroywindow.window);
+        } else if (e.type == ReparentNotify && e.xreparent.event == root) {
+            drop(e.xreparent.window);
+            if (e.xreparent.parent == root) stack.push_back(e.xreparent.window);
+        }
+    }
+
+    // The index of the highest of our windows in the stacking order.
+    int topmost() const {
+        int best = -1, bestPlace = -1;
+        for (size_t i = 0; i < tops.size(); ++i)
+            for (size_t k = 0; k < stack.size(); ++k)
+                if (stack[k] == tops[i] && static_cast<int>(k) > bestPlace) {
                     bestPlace = static_cast<int>(k);
                     best = static_cast<int>(i);
                 }
-        }
-        if (children) XFree(children);
         return best;
     }
 
@@ -99,6 +128,7 @@ struct Client {
                 print("bell " + std::to_string(x->bell.pitch) + " " + std::to_string(x->bell.duration));
             return;
         }
+        restack(e);
         if (!report) return;
         const int index = indexOf(e.xany.window);
         switch (e.type) {
@@ -177,7 +207,7 @@ int main(int argc, char** argv) {
     else
         c.xkbEvent = -1;
     const Window root = DefaultRootWindow(c.d);
-    XSelectInput(c.d, root, PointerMotionMask);
+    XSelectInput(c.d, root, PointerMotionMask | SubstructureNotifyMask);
     const Atom netName = XInternAtom(c.d, "_NET_WM_NAME", False), utf8 = XInternAtom(c.d, "UTF8_STRING", False);
     for (int i = first; i < argc; ++i) {
         const int x = (i - first) * (width + 20);
@@ -193,17 +223,22 @@ int main(int argc, char** argv) {
                         static_cast<int>(std::strlen(argv[i])));
         XSelectInput(c.d, w,
                      KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                         FocusChangeMask | StructureNotifyMask);
+                         FocusChangeMask | StructureNotifyMask | ExposureMask);
         XMapWindow(c.d, w);
         c.windows.push_back(w);
         c.titles.push_back(argv[i]);
     }
-    // Wait until every window is mapped, then focus the last one.
-    size_t mapped = 0;
-    while (mapped < c.windows.size()) {
+    // Wait until every window is on the screen (a manager maps its frame
+    // later), then focus the last one.
+    std::vector<bool> shown(c.windows.size());
+    for (size_t count = 0; count < c.windows.size();) {
         XEvent e;
         XNextEvent(c.d, &e);
-        if (e.type == MapNotify && c.indexOf(e.xmap.window) >= 0) ++mapped;
+        const int index = c.indexOf(e.xany.window);
+        if (e.type == Expose && index >= 0 && !shown[static_cast<size_t>(index)]) {
+            shown[static_cast<size_t>(index)] = true;
+            ++count;
+        }
         c.handle(e, false);
     }
     const Window last = c.windows.back();
@@ -217,6 +252,7 @@ int main(int argc, char** argv) {
     }
     XSync(c.d, False);
     c.drain(false);
+    c.loadStack();
     Window r, child;
     int wx, wy;
     unsigned mask;
