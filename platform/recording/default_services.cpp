@@ -51,7 +51,9 @@ Services chosenServices() {
     const OutputBackend* backend = findOutputBackend(name);
     if (!backend) {
         const std::string known = outputBackendNames();
-        std::fprintf(stderr, "inputmap: INPUTMAP_OUTPUT names no output of this build: '%s' (there are: recording%s%s); tracing instead\n",
+        std::fprintf(stderr,
+                     "inputmap: INPUTMAP_OUTPUT names no output of this build: '%s' (there are: recording%s%s); "
+                     "tracing instead\n",
                      name, known.empty() ? "" : ", ", known.c_str());
         return recorder().services();
     }

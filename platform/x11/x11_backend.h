@@ -85,8 +85,7 @@ private:
     // Errors the server has reported for this connection's requests so far.
     unsigned long errorCount() const;
     // The sound context, created on first use; null when no sound is had.
-    ca_context* soundContext();
-    void closeSound();
+    static ca_context* soundContext();
 
     RealClock clock_;
     std::mutex mutex_;  // guards everything below and every use of the display
@@ -94,10 +93,7 @@ private:
     bool opened_ = false;  // an open was tried
     bool lost_ = false;    // the server closed the connection
     KeyCode keyCodes_[256] = {};
-    bool pressed_[256] = {};      // key codes this connection holds down
-    std::mutex soundMutex_;       // guards sound_
-    ca_context* sound_ = nullptr;
-    bool soundTried_ = false;
+    bool pressed_[256] = {};  // key codes this connection holds down
 };
 
 // Which key symbol a virtual key sends, for the US virtual-key set; 0 when

@@ -43,19 +43,19 @@ struct VkSym {
 // The virtual keys of a US keyboard and the key symbols they send. Letters
 // and digits follow below; the generic Shift, Ctrl and Alt are the left ones.
 const VkSym kVkSyms[] = {
-    {0x03, XK_Break},        {0x08, XK_BackSpace},    {0x09, XK_Tab},          {0x0C, XK_Clear},
-    {0x0D, XK_Return},       {0x10, XK_Shift_L},      {0x11, XK_Control_L},    {0x12, XK_Alt_L},
-    {0x13, XK_Pause},        {0x14, XK_Caps_Lock},    {0x1B, XK_Escape},       {0x20, XK_space},
-    {0x21, XK_Prior},        {0x22, XK_Next},         {0x23, XK_End},          {0x24, XK_Home},
-    {0x25, XK_Left},         {0x26, XK_Up},           {0x27, XK_Right},        {0x28, XK_Down},
-    {0x29, XK_Select},       {0x2A, XK_Print},        {0x2B, XK_Execute},      {0x2C, XK_Print},
-    {0x2D, XK_Insert},       {0x2E, XK_Delete},       {0x2F, XK_Help},         {0x5B, XK_Super_L},
-    {0x5C, XK_Super_R},      {0x5D, XK_Menu},         {0x6A, XK_KP_Multiply},  {0x6B, XK_KP_Add},
-    {0x6C, XK_KP_Separator}, {0x6D, XK_KP_Subtract},  {0x6E, XK_KP_Decimal},   {0x6F, XK_KP_Divide},
-    {0x90, XK_Num_Lock},     {0x91, XK_Scroll_Lock},  {0xA0, XK_Shift_L},      {0xA1, XK_Shift_R},
-    {0xA2, XK_Control_L},    {0xA3, XK_Control_R},    {0xA4, XK_Alt_L},        {0xA5, XK_Alt_R},
-    {0xBA, XK_semicolon},    {0xBB, XK_equal},        {0xBC, XK_comma},        {0xBD, XK_minus},
-    {0xBE, XK_period},       {0xBF, XK_slash},        {0xC0, XK_grave},        {0xDB, XK_bracketleft},
+    {0x03, XK_Break},        {0x08, XK_BackSpace},    {0x09, XK_Tab},         {0x0C, XK_Clear},
+    {0x0D, XK_Return},       {0x10, XK_Shift_L},      {0x11, XK_Control_L},   {0x12, XK_Alt_L},
+    {0x13, XK_Pause},        {0x14, XK_Caps_Lock},    {0x1B, XK_Escape},      {0x20, XK_space},
+    {0x21, XK_Prior},        {0x22, XK_Next},         {0x23, XK_End},         {0x24, XK_Home},
+    {0x25, XK_Left},         {0x26, XK_Up},           {0x27, XK_Right},       {0x28, XK_Down},
+    {0x29, XK_Select},       {0x2A, XK_Print},        {0x2B, XK_Execute},     {0x2C, XK_Print},
+    {0x2D, XK_Insert},       {0x2E, XK_Delete},       {0x2F, XK_Help},        {0x5B, XK_Super_L},
+    {0x5C, XK_Super_R},      {0x5D, XK_Menu},         {0x6A, XK_KP_Multiply}, {0x6B, XK_KP_Add},
+    {0x6C, XK_KP_Separator}, {0x6D, XK_KP_Subtract},  {0x6E, XK_KP_Decimal},  {0x6F, XK_KP_Divide},
+    {0x90, XK_Num_Lock},     {0x91, XK_Scroll_Lock},  {0xA0, XK_Shift_L},     {0xA1, XK_Shift_R},
+    {0xA2, XK_Control_L},    {0xA3, XK_Control_R},    {0xA4, XK_Alt_L},       {0xA5, XK_Alt_R},
+    {0xBA, XK_semicolon},    {0xBB, XK_equal},        {0xBC, XK_comma},       {0xBD, XK_minus},
+    {0xBE, XK_period},       {0xBF, XK_slash},        {0xC0, XK_grave},       {0xDB, XK_bracketleft},
     {0xDC, XK_backslash},    {0xDD, XK_bracketright}, {0xDE, XK_apostrophe},
 };
 
@@ -72,10 +72,6 @@ unsigned long keySymOfVirtualKey(uint8_t vk) {
 }
 
 X11Backend::~X11Backend() {
-    {
-        std::lock_guard<std::mutex> lock(soundMutex_);
-        closeSound();
-    }
     std::lock_guard<std::mutex> lock(mutex_);
     if (!display_) return;
     if (!lost_) {
@@ -97,8 +93,7 @@ Display* X11Backend::display(Lock&) {
         Display* d = XOpenDisplay(nullptr);
         int event, error, major, minor;
         if (!d) {
-            std::fprintf(stderr,
-                         "inputmap: cannot open the X display '%s'%s; the X11 output sends nothing\n",
+            std::fprintf(stderr, "inputmap: cannot open the X display '%s'%s; the X11 output sends nothing\n",
                          name ? name : "", name && *name ? "" : " (DISPLAY is not set)");
         } else if (!XTestQueryExtension(d, &event, &error, &major, &minor)) {
             std::fprintf(stderr, "inputmap: the X display '%s' has no XTest extension; the X11 output sends nothing\n",

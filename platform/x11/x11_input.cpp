@@ -55,8 +55,8 @@ void X11Backend::sendButtons(uint32_t flags) {
         unsigned button;
         bool press;
     } kButtons[] = {
-        {MOUSE_LEFTDOWN, Button1, true},    {MOUSE_LEFTUP, Button1, false},    {MOUSE_RIGHTDOWN, Button3, true},
-        {MOUSE_RIGHTUP, Button3, false},    {MOUSE_MIDDLEDOWN, Button2, true}, {MOUSE_MIDDLEUP, Button2, false},
+        {MOUSE_LEFTDOWN, Button1, true}, {MOUSE_LEFTUP, Button1, false},    {MOUSE_RIGHTDOWN, Button3, true},
+        {MOUSE_RIGHTUP, Button3, false}, {MOUSE_MIDDLEDOWN, Button2, true}, {MOUSE_MIDDLEUP, Button2, false},
     };
     for (const auto& b : kButtons)
         if (flags & b.flag) XTestFakeButtonEvent(display_, b.button, b.press ? True : False, CurrentTime);
@@ -136,8 +136,7 @@ void X11Backend::readKeyboardState(Display* d, uint8_t state[256]) {
         if (xkb.locked_mods & XkbKeysymToModifiers(d, XK_Num_Lock)) state[VK_NUMLOCK] |= 0x01;
     }
     Bool scrollOn = False;
-    if (XkbGetNamedIndicator(d, XInternAtom(d, "Scroll Lock", False), nullptr, &scrollOn, nullptr, nullptr) &&
-        scrollOn)
+    if (XkbGetNamedIndicator(d, XInternAtom(d, "Scroll Lock", False), nullptr, &scrollOn, nullptr, nullptr) && scrollOn)
         state[VK_SCROLL] |= 0x01;
 }
 

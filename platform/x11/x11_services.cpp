@@ -49,7 +49,7 @@ Services& x11Services() {
     static StdoutConsole console;
     static NoHidDevices hid;
     static NoJoystickClients joystick;
-    static Services services{&backend,          &backend, &backend,  &backend.clock(),  &console,
+    static Services services{&backend,           &backend, &backend,  &backend.clock(),  &console,
                              &nativeLibraries(), &hid,     &joystick, &systemXmlReader()};
     return services;
 }

@@ -5,7 +5,6 @@
 #include <canberra.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 
 #include "platform/x11/x11_backend.h"
@@ -13,23 +12,7 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t SND_ASYNC_FLAG = 0x1;
 constexpr uint32_t kSoundId = 1;  // one sound at a time, as sndPlaySound plays them
-
-struct Finished {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-};
-
-void onFinished(ca_context*, uint32_t, int, void* data) {
-    auto* f = static_cast<Finished*>(data);
-    {
-        std::lock_guard<std::mutex> lock(f->mutex);
-        f->finished = true;
-    }
-    f->done.notify_all();
-}
 
 }  // namespace
 
@@ -54,49 +37,34 @@ void X11Backend::beep(uint32_t frequency, uint32_t milliseconds) {
     clock_.sleep(milliseconds);  // Beep returns when the tone has ended
 }
 
+// One context for the process, never destroyed: the library's player threads
+// run on for a moment after a sound ends, inside its driver, which destroying
+// the context would unload under them.
 ca_context* X11Backend::soundContext() {
-    if (soundTried_) return sound_;
-    soundTried_ = true;
-    ca_context* c = nullptr;
-    int result = ca_context_create(&c);
-    if (result == CA_SUCCESS) result = ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "inputmap", nullptr);
-    if (result == CA_SUCCESS) result = ca_context_open(c);
-    if (result != CA_SUCCESS) {
+    static ca_context* const context = [] {
+        ca_context* c = nullptr;
+        int result = ca_context_create(&c);
+        if (result == CA_SUCCESS) result = ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "inputmap", nullptr);
+        if (result == CA_SUCCESS) result = ca_context_open(c);
+        if (result == CA_SUCCESS) return c;
         std::fprintf(stderr, "inputmap: no sound output (%s); sound files are not played\n", ca_strerror(result));
         if (c) ca_context_destroy(c);
-        c = nullptr;
-    }
-    sound_ = c;
-    return sound_;
+        return static_cast<ca_context*>(nullptr);
+    }();
+    return context;
 }
 
-void X11Backend::closeSound() {
-    if (sound_) ca_context_destroy(sound_);
-    sound_ = nullptr;
-}
-
-// A new sound ends the one playing; an empty path only ends it. Without
-// SND_ASYNC the call returns when the sound has ended.
-bool X11Backend::playSound(const WString& path, uint32_t flags) {
-    std::lock_guard<std::mutex> lock(soundMutex_);
+// A new sound ends the one playing; an empty path only ends it. Sounds play
+// asynchronously whatever the flags say: the module asks for nothing else.
+bool X11Backend::playSound(const WString& path, uint32_t) {
+    static std::mutex playing;  // the context is the process's
+    std::lock_guard<std::mutex> lock(playing);
     ca_context* c = soundContext();
     if (!c) return false;
     ca_context_cancel(c, kSoundId);
     if (path.empty()) return true;
-    ca_proplist* properties = nullptr;
-    if (ca_proplist_create(&properties) != CA_SUCCESS) return false;
-    ca_proplist_sets(properties, CA_PROP_MEDIA_FILENAME, text::toUtf8(path).c_str());
-    ca_proplist_sets(properties, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
-    Finished finished;
-    const bool wait = !(flags & SND_ASYNC_FLAG);
-    const int result = ca_context_play_full(c, kSoundId, properties, wait ? onFinished : nullptr, &finished);
-    ca_proplist_destroy(properties);
-    if (result != CA_SUCCESS) return false;
-    if (wait) {
-        std::unique_lock<std::mutex> done(finished.mutex);
-        finished.done.wait(done, [&] { return finished.finished; });
-    }
-    return true;
+    return ca_context_play(c, kSoundId, CA_PROP_MEDIA_FILENAME, text::toUtf8(path).c_str(),
+                           CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr) == CA_SUCCESS;
 }
 
 }  // namespace platform

@@ -235,8 +235,7 @@ bool X11Backend::setForegroundWindow(Handle window) {
     event.xclient.format = 32;
     event.xclient.data.l[0] = 2;  // source: a pager or task bar, acting for the user
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     const auto end = std::chrono::steady_clock::now() + kActivationTimeout;
     while (true) {
         const unsigned long before = errorCount();

@@ -50,6 +50,10 @@ keybd_event vk=0x43 scan=0x2e flags=0x2
 keybd_event vk=0x10 scan=0x2a flags=0x2" --macro "+(aBc)"
 check macro-with-file 2 "--macro takes no settings file" --macro a "$dir/s.xml"
 check timed 0 "Mod_Init -> 0" --time "$dir/s.xml"
+check output-without-name 2 "--output needs a name" "$dir/s.xml" --output
+check virtual-time-with-x11 2 "--virtual-time needs the recording output" --output x11 --virtual-time "$dir/s.xml"
+check trace-alone 2 "--trace goes with another --output" --trace "$dir/s.xml"
+check unknown-output 0 "names no output of this build: 'nowhere'" --output nowhere --trace "$dir/s.xml"
 
 # The time column: on the real clock whole milliseconds that grow by at least
 # the session's wait; on the virtual clock exactly the session's times.

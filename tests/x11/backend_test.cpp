@@ -8,7 +8,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,14 +33,14 @@ TEST(X11Backend, KeyStateIsTheServers) {
         std::vector<int> downWith;  // what reads as down while it is
     };
     const Case cases[] = {
-        {0x41, {0x41}},                // a letter
-        {0x27, {0x27}},                // an extended key
-        {0x10, {0x10, 0xA0}},          // generic Shift is the left one
-        {0xA1, {0xA1, 0x10}},          // right Shift counts as Shift
-        {0xA3, {0xA3, 0x11}},          // right Ctrl counts as Ctrl
-        {0xA5, {0xA5, 0x12}},          // right Alt counts as Alt
-        {0x5B, {0x5B}},                // the Windows key
-        {0x7C, {0x7C}},                // F13: bound to a spare key code
+        {0x41, {0x41}},        // a letter
+        {0x27, {0x27}},        // an extended key
+        {0x10, {0x10, 0xA0}},  // generic Shift is the left one
+        {0xA1, {0xA1, 0x10}},  // right Shift counts as Shift
+        {0xA3, {0xA3, 0x11}},  // right Ctrl counts as Ctrl
+        {0xA5, {0xA5, 0x12}},  // right Alt counts as Alt
+        {0x5B, {0x5B}},        // the Windows key
+        {0x7C, {0x7C}},        // F13: bound to a spare key code
     };
     X11Backend x;
     for (const Case& c : cases) {
@@ -174,6 +177,37 @@ TEST(X11Backend, ManyThreadsAtOnce) {
     uint8_t state[256];
     ASSERT_TRUE(x.getKeyboardState(state));
     for (int vk : {0x41, 0x42, 0x43, 0x44}) EXPECT_EQ(state[vk] & 0x80, 0) << vk;
+}
+
+// A sound file reaches the sound device: here an ALSA device that writes the
+// samples it plays to a file.
+TEST(X11Backend, SoundFilesReachTheSoundDevice) {
+    const std::string dir = testing::TempDir();
+    const std::string conf = dir + "/inputmap-asound.conf", raw = dir + "/inputmap-played.raw",
+                      wav = dir + "/inputmap-tone.wav";
+    std::remove(raw.c_str());
+    std::ofstream(conf) << "pcm.null { type null }\npcm.!default { type file slave.pcm \"null\" file \"" << raw
+                        << "\" format \"raw\" }\n";
+    // 800 samples of 16-bit mono at 8 kHz.
+    std::ofstream out(wav, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4), u32(36 + 1600), out.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(8000), u32(16000);
+    u16(2), u16(16), out.write("data", 4), u32(1600);
+    for (int i = 0; i < 800; ++i) u16(static_cast<uint16_t>((i % 20) * 1000));
+    out.close();
+    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+
+    X11Backend x;
+    EXPECT_FALSE(x.playSound(text::fromUtf8(dir + "/none.wav"), 1));
+    ASSERT_TRUE(x.playSound(text::fromUtf8(wav), 1));
+    std::ifstream::pos_type played = 0;
+    for (int i = 0; i < 200 && played < 1600; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        played = std::ifstream(raw, std::ios::binary | std::ios::ate).tellg();
+    }
+    EXPECT_EQ(played, 1600);
+    unsetenv("ALSA_CONFIG_PATH");
 }
 
 // Without a display nothing is sent, the queries answer as the US layout or

@@ -202,8 +202,7 @@ int main(int argc, char** argv) {
     }
     int opcode, error, major = XkbMajorVersion, minor = XkbMinorVersion;
     if (XkbQueryExtension(c.d, &opcode, &c.xkbEvent, &error, &major, &minor))
-        XkbSelectEvents(c.d, XkbUseCoreKbd, XkbBellNotifyMask | XkbMapNotifyMask,
-                        XkbBellNotifyMask | XkbMapNotifyMask);
+        XkbSelectEvents(c.d, XkbUseCoreKbd, XkbBellNotifyMask | XkbMapNotifyMask, XkbBellNotifyMask | XkbMapNotifyMask);
     else
         c.xkbEvent = -1;
     const Window root = DefaultRootWindow(c.d);
@@ -211,8 +210,8 @@ int main(int argc, char** argv) {
     const Atom netName = XInternAtom(c.d, "_NET_WM_NAME", False), utf8 = XInternAtom(c.d, "UTF8_STRING", False);
     for (int i = first; i < argc; ++i) {
         const int x = (i - first) * (width + 20);
-        Window w = XCreateSimpleWindow(c.d, root, x, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                       1, BlackPixel(c.d, 0), WhitePixel(c.d, 0));
+        Window w = XCreateSimpleWindow(c.d, root, x, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 1,
+                                       BlackPixel(c.d, 0), WhitePixel(c.d, 0));
         XSizeHints hints{};
         hints.flags = USPosition;
         hints.x = x;
