@@ -25,12 +25,13 @@ namespace platform {
 class X11Backend final : public Input, public Windows, public Sound {
 public:
     X11Backend() = default;
-    // The real clock: beeps block for their length on it.
-    Clock& clock() { return clock_; }
     // Releases the keys it holds down and closes the connection.
     ~X11Backend() override;
     X11Backend(const X11Backend&) = delete;
     X11Backend& operator=(const X11Backend&) = delete;
+
+    // The real clock: beeps block for their length on it.
+    Clock& clock() { return clock_; }
 
     // Input
     void keybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) override;
@@ -92,6 +93,7 @@ private:
     Display* display_ = nullptr;
     bool opened_ = false;  // an open was tried
     bool lost_ = false;    // the server closed the connection
+    int xkbEvent_ = 0;     // the keyboard extension's first event type
     KeyCode keyCodes_[256] = {};
     bool pressed_[256] = {};  // key codes this connection holds down
 };

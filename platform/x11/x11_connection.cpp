@@ -108,6 +108,12 @@ Display* X11Backend::display(Lock&) {
             XSetIOErrorExitHandler(d, onConnectionLost, &lost_);
             // Our key events must not wait behind another client's grab.
             XTestGrabControl(d, True);
+            // Changes of the keyboard map (another layout, new symbols) move
+            // the virtual keys' key codes.
+            int opcode, xkbError, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+            if (XkbQueryExtension(d, &opcode, &xkbEvent_, &xkbError, &xkbMajor, &xkbMinor))
+                XkbSelectEvents(d, XkbUseCoreKbd, XkbMapNotifyMask | XkbNewKeyboardNotifyMask,
+                                XkbMapNotifyMask | XkbNewKeyboardNotifyMask);
             display_ = d;
             loadKeyCodes();
         }
@@ -118,6 +124,10 @@ Display* X11Backend::display(Lock&) {
         XNextEvent(display_, &event);
         if (event.type == MappingNotify && event.xmapping.request != MappingPointer) {
             XRefreshKeyboardMapping(&event.xmapping);
+            loadKeyCodes();
+        } else if (xkbEvent_ && event.type == xkbEvent_) {
+            auto* xkb = reinterpret_cast<XkbEvent*>(&event);
+            if (xkb->any.xkb_type == XkbMapNotify) XkbRefreshKeyboardMapping(&xkb->map);
             loadKeyCodes();
         }
     }

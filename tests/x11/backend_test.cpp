@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdio>
@@ -57,6 +58,40 @@ TEST(X11Backend, KeyStateIsTheServers) {
     }
 }
 
+// A key symbol that another client puts on the map is sent from where it
+// now is, not bound a second time.
+TEST(X11Backend, KeyboardMapChangesAreFollowed) {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    int low, high, perCode;
+    XDisplayKeycodes(d, &low, &high);
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(low), high - low + 1, &perCode);
+    int spare = 0;
+    for (int code = low; code <= high && !spare; ++code) {
+        bool empty = true;
+        for (int i = 0; i < perCode; ++i) empty = empty && map[(code - low) * perCode + i] == NoSymbol;
+        if (empty) spare = code;
+    }
+    XFree(map);
+    ASSERT_NE(spare, 0);
+
+    X11Backend x;
+    EXPECT_FALSE(down(x, 0x41));  // the backend has read the map
+    KeySym f21[2] = {XK_F21, XK_F21};
+    XChangeKeyboardMapping(d, spare, 2, f21, 1);
+    XSync(d, False);
+    x.getKeyState(0x41);         // a round trip: the map's change has reached the backend
+    x.keybdEvent(0x84, 0, 0);    // F21
+    EXPECT_TRUE(down(x, 0x84));  // and a round trip: the press is done
+    char keys[32];
+    XQueryKeymap(d, keys);
+    EXPECT_TRUE(keys[spare / 8] & (1 << (spare % 8)));
+    x.keybdEvent(0x84, 0, UP);
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(d, spare, 1, &none, 1);
+    XCloseDisplay(d);
+}
+
 TEST(X11Backend, LockTogglesAreTheServers) {
     X11Backend x;
     for (uint8_t vk : {0x90, 0x14}) {  // Num Lock, Caps Lock
@@ -79,6 +114,8 @@ TEST(X11Backend, LockTogglesAreTheServers) {
 // sends what its trace shows.
 TEST(X11Backend, LayoutAnswersAreTheUsLayoutsOnAUsMap) {
     X11Backend x;
+    uint8_t state[256];
+    ASSERT_TRUE(x.getKeyboardState(state));  // answered from the display, not without one
     for (char16_t c = 1; c < 0x80; ++c) EXPECT_EQ(x.vkKeyScan(c), platform::usLayoutKeyScan(c)) << int(c);
     EXPECT_EQ(x.vkKeyScan(u'\u00e9'), 0xFFFF);  // no key of the map types it
     for (uint32_t vk = 0; vk < 0x200; ++vk) EXPECT_EQ(x.mapVirtualKey(vk, 0), platform::usLayoutScanCode(vk)) << vk;

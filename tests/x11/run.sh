@@ -36,7 +36,8 @@ for try in 1 2 3 4 5; do
   n=$((100 + RANDOM % 800))
   [[ -e /tmp/.X$n-lock ]] && continue
   grep -q "/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  # -noreset: the server must not start over each time its last client goes.
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   if wait_for 20 sh -c "xprop -display :$n -root >/dev/null 2>&1 || ! kill -0 $xvfb 2>/dev/null" &&
     kill -0 "$xvfb" 2>/dev/null; then
