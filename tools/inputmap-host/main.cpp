@@ -32,7 +32,8 @@ namespace {
 
 const char kUsage[] =
     "usage: inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time] [--virtual-time]\n"
-    "                     [--observe] [--joystick accept|refuse|absent] SETTINGS.xml [SESSION]\n"
+    "                     [--observe] [--joystick accept|refuse|absent] [--output NAME [--trace]]\n"
+    "                     SETTINGS.xml [SESSION]\n"
     "       inputmap-host --macro TEXT\n"
     "\n"
     "Loads the input-mapping module, starts it on SETTINGS.xml, plays the host calls of\n"
@@ -53,6 +54,10 @@ const char kUsage[] =
     "  --joystick MODE       the stand-in joystick server: accept (default: the device\n"
     "                        appears on the first search), refuse (the connect fails) or\n"
     "                        absent (the device never appears) (the recording build only)\n"
+    "  --output NAME         where the module's input goes: recording (the default: the\n"
+    "                        trace on standard output) or x11 (real key and pointer\n"
+    "                        events on the X display of DISPLAY; the Linux module only)\n"
+    "  --trace               with --output x11, print the trace as well\n"
     "  --macro TEXT          print the events a macro text sends, then exit\n"
     "  --help                show this text\n"
     "\n"
@@ -238,8 +243,9 @@ int runMacro(const std::string& macroText) {
 
 int run(const std::vector<std::string>& args) {
     std::string module, dataDir, settingsFile, sessionFile, macroText, joystick;
-    bool haveDataDir = false, timed = false, macroMode = false, virtualTime = false;
+    bool haveDataDir = false, timed = false, macroMode = false, virtualTime = false, trace = false;
     [[maybe_unused]] bool observe = false;  // Windows only
+    std::string output;
     std::vector<Setting> settings;
     std::vector<std::string> positional;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -280,14 +286,22 @@ int run(const std::vector<std::string>& args) {
             if (!value(joystick)) return usageError("--joystick needs accept, refuse or absent");
             if (joystick != "accept" && joystick != "refuse" && joystick != "absent")
                 return usageError("--joystick needs accept, refuse or absent, not '" + joystick + "'");
+        } else if (a == "--output") {
+            if (!value(output)) return usageError("--output needs a name (recording or x11)");
+        } else if (a == "--trace") {
+            trace = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError("unknown option '" + a + "'");
         } else {
             positional.push_back(a);
         }
     }
+    const bool recording = output.empty() || output == "recording";
+    if (virtualTime && !recording) return usageError("--virtual-time needs the recording output");
+    if (trace && recording) return usageError("--trace goes with another --output than recording");
     if (macroMode) {
         if (!positional.empty()) return usageError("--macro takes no settings file or session");
+        if (!recording) return usageError("--macro only prints the events");
         return runMacro(macroText);
     }
     if (positional.empty() || positional.size() > 2) return usageError("expected SETTINGS.xml and at most one SESSION");
@@ -308,6 +322,11 @@ int run(const std::vector<std::string>& args) {
 
     // Read by the module's recording backend when it loads.
     if (!joystick.empty()) setEnvironment("INPUTMAP_JOYSTICK", joystick.c_str());
+    if (!recording) {
+        // Read by the module's recording backend when it loads.
+        setEnvironment("INPUTMAP_OUTPUT", output.c_str());
+        if (trace) setEnvironment("INPUTMAP_TRACE", "1");
+    }
     if (virtualTime) {
         setEnvironment("INPUTMAP_VIRTUAL_TIME", "1");
         if (timed) setEnvironment("INPUTMAP_TIME_PREFIX", "1");
