@@ -6,6 +6,8 @@
 #include "keys/mouse_stepper.h"
 #include "keys/trigger_loader.h"
 #include "keys/trigger_worker.h"
+#include "motion/fuzzy_loader.h"
+#include "motion/fuzzy_module.h"
 #include "module/views/cfg_view.h"
 #include "module/views/view_loader.h"
 
@@ -24,8 +26,8 @@ C_Cfg::~C_Cfg() {
     // Range-trigger workers end here once range triggers exist.
     keys_.clear();
     triggerSettings_.clear();
-    // Accelerometer settings and recognition plug-ins are torn down here once
-    // those sections exist.
+    // Accelerometer settings are torn down here once that section exists.
+    fuzzyModules_.clear();  // each plug-in: UnInit, then unloaded
     mouseStepper_.reset();  // clears its flags and joins its thread
     // The joystick is disconnected here once joystick keys exist.
 }
@@ -38,6 +40,7 @@ C_CfgKeyTriggerObject* C_Cfg::findTriggerObject(const WString& name) const {
 C_CfgKeyTriggerSetting* C_Cfg::findTriggerSetting(const WString& name) const {
     return findByName(triggerSettings_, name);
 }
+C_CfgFuzzyModule* C_Cfg::findFuzzyModule(const WString& name) const { return findByName(fuzzyModules_, name); }
 
 C_MouseStepper& C_Cfg::ensureMouseStepper() {
     if (!mouseStepper_) mouseStepper_ = std::make_unique<C_MouseStepper>();
@@ -93,9 +96,10 @@ int32_t C_Cfg::loadKeyList(const CXmlNodeWrapper& root) {
     return ::loadKeyList(root, load, keys_);
 }
 
+int32_t C_Cfg::loadFuzzy(const CXmlNodeWrapper& root) { return ::loadFuzzy(root, *this, fuzzyModules_); }
+
 int32_t C_Cfg::loadViewList(const CXmlNodeWrapper& root) { return ::loadViewList(root, *this, views_); }
 
 // Sections that are not part of the module yet read nothing and succeed.
 int32_t C_Cfg::loadKeyRangeTrigger(const CXmlNodeWrapper&) { return 0; }  // range triggers: not yet supported
 int32_t C_Cfg::loadAccSetting(const CXmlNodeWrapper&) { return 0; }       // accelerometer: not yet supported
-int32_t C_Cfg::loadFuzzy(const CXmlNodeWrapper&) { return 0; }            // recognition plug-ins: not yet supported

@@ -17,13 +17,14 @@ class C_CfgKey;
 class C_MouseStepper;
 struct C_CfgKeyTriggerObject;
 struct C_CfgKeyTriggerSetting;
+struct C_CfgFuzzyModule;
 
 class C_Cfg final : public C_LoadContext {
 public:
     // dataDirectory: the host's data directory, for sound files.
     explicit C_Cfg(WString dataDirectory);
     // Tears everything down in a fixed order: views, trigger workers, keys,
-    // trigger settings, the mouse stepper.
+    // trigger settings, plug-ins, the mouse stepper.
     ~C_Cfg();
     C_Cfg(const C_Cfg&) = delete;
     C_Cfg& operator=(const C_Cfg&) = delete;
@@ -35,6 +36,7 @@ public:
     C_CfgKey* findKey(const WString& name) const override;
     C_CfgKeyTriggerObject* findTriggerObject(const WString& name) const override;
     C_CfgKeyTriggerSetting* findTriggerSetting(const WString& name) const override;
+    C_CfgFuzzyModule* findFuzzyModule(const WString& name) const override;
     const WString& dataDirectory() const override { return dataDirectory_; }
 
     const WString& startViewName() const { return startViewName_; }
@@ -59,6 +61,7 @@ private:
     C_NameMap<C_CfgKey> keys_;
     C_NameMap<C_CfgKeyTriggerObject> triggerObjects_;
     C_NameMap<C_CfgKeyTriggerSetting> triggerSettings_;
+    C_NameMap<C_CfgFuzzyModule> fuzzyModules_;
     std::unique_ptr<C_MouseStepper> mouseStepper_;
     WString startViewName_;
 };

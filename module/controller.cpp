@@ -6,6 +6,7 @@
 #include "keys/cfg_key.h"
 #include "module/views/cfg_view.h"
 #include "module/mod_host.h"
+#include "motion/fuzzy_module.h"
 #include "platform/platform.h"
 
 C_Controller::C_Controller(C_ModHost* host, C_Cfg* cfg)
@@ -48,10 +49,12 @@ int32_t C_Controller::dispatchKeyMap(uint16_t code, bool pressed) {
     return 1;
 }
 
-int32_t C_Controller::dispatchAcc(double, double, double) {
+int32_t C_Controller::dispatchAcc(double x, double y, double z) {
     if (gateClosed()) return 1;
-    // Accelerometer settings and the recognition plug-in of the view get the
-    // sample here once they are supported.
+    // The view's accelerometer settings process the sample here, before the plug-in.
+
+    // The recognition plug-in gets the sample as the host passed it.
+    if (currentView_->fuzzy) fuzzyStep(*currentView_->fuzzy, *this, x, y, z);
     return 1;
 }
 
@@ -72,8 +75,9 @@ int32_t C_Controller::dispatchEvent(uint16_t type, int32_t argument) {
 
 void C_Controller::resetView(C_CfgView* view) {
     if (!view) return;
-    // Pads, the mouse button, accelerometer actions and the recognition
-    // plug-in are let go here, before the keys, once views hold them.
+    // Pads, the mouse button and accelerometer actions are let go here, before
+    // the keys, once views hold them.
+    if (view->fuzzy) fuzzyReset(*view->fuzzy);
     if (!view->keySetting) return;
     // Only what is held is let go: a key that was never pressed sends nothing.
     for (auto& entry : *view->keySetting)  // ascending code order

@@ -10,6 +10,7 @@
 class C_CfgKey;
 struct C_CfgKeyTriggerObject;
 struct C_CfgKeyTriggerSetting;
+struct C_CfgFuzzyModule;
 
 // Records of one kind by name; the first record of a name stays in force.
 template <class T>
@@ -37,6 +38,7 @@ public:
     virtual C_CfgKey* findKey(const WString& name) const = 0;
     virtual C_CfgKeyTriggerObject* findTriggerObject(const WString& name) const = 0;
     virtual C_CfgKeyTriggerSetting* findTriggerSetting(const WString& name) const = 0;
+    virtual C_CfgFuzzyModule* findFuzzyModule(const WString& name) const = 0;
     // The host's data directory: sound files and plug-ins are found there.
     virtual const WString& dataDirectory() const = 0;
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "motion/fuzzy_module.h"
 #include "platform/text.h"
 
 class C_CfgKey;
@@ -20,6 +21,7 @@ public:
     WString name;
     std::unique_ptr<C_KeySettingMap> keySetting;  // null without a KeySetting element
     std::vector<C_CfgAccSetting*> accSettings;    // bound accelerometer settings; not owned
-    // Direction pads, two-way pads, the mouse pad and the recognition binding
-    // join the view as those inputs are supported.
+    std::unique_ptr<C_CfgViewFuzzy> fuzzy;        // the recognition plug-in binding; null without one
+    // Direction pads, two-way pads and the mouse pad join the view as those
+    // inputs are supported.
 };

@@ -2,12 +2,18 @@
 
 #include "config/xml/xml_wrapper.h"
 #include "module/views/cfg_view.h"
+#include "motion/fuzzy_loader.h"
 
 namespace {
 
-// Pads, the mouse pad and recognition bindings are not supported yet: their
-// elements are read by nothing and the loaders succeed.
+// Pads and the mouse pad are not supported yet: their elements are read by
+// nothing and the loaders succeed.
 int32_t loadNothing(const CXmlNodeWrapper&, const C_LoadContext&, C_CfgView&) { return 0; }
+
+// The view's Fuzzy element, read by the plug-ins' own loader.
+int32_t loadViewFuzzyBinding(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {
+    return loadViewFuzzy(viewElement, context, view.fuzzy);
+}
 
 }  // namespace
 
@@ -26,7 +32,7 @@ int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, 
         {&loadNothing, "loadViewTwoWayPad failed."},
         {&loadNothing, "loadViewMousePad failed."},
         {&loadViewAcc, "loadViewAcc failed."},
-        {&loadNothing, "loadViewFuzzy failed."},
+        {&loadViewFuzzyBinding, "loadViewFuzzy failed."},
     };
 
     CXmlNodeListWrapper elements = list.children(u"View");
