@@ -50,6 +50,9 @@ keybd_event vk=0x43 scan=0x2e flags=0x2
 keybd_event vk=0x10 scan=0x2a flags=0x2" --macro "+(aBc)"
 check macro-with-file 2 "--macro takes no settings file" --macro a "$dir/s.xml"
 check timed 0 "Mod_Init -> 0" --time "$dir/s.xml"
+# A data directory elsewhere: the module still finds the settings file.
+mkdir -p "$dir/data"
+check data-dir-elsewhere 0 "Mod_Init -> 0" --data-dir "$dir/data" "$dir/s.xml"
 
 # The time column: on the real clock whole milliseconds that grow with the
 # session's wait (the stamp is taken when the line is read, so allow for a

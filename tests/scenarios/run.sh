@@ -5,7 +5,9 @@
 # an absolute glob); all feature folders by default.
 # A scenario is NAME.xml (settings), NAME.session and NAME.expected (the whole
 # output, then "exit STATUS") in a folder per feature; NAME.args, when present,
-# holds extra host arguments. A mismatch prints the first differing lines.
+# holds extra host arguments; @PLUGINS@ in them stands for the folder of the
+# plug-ins the build made (INPUTMAP_PLUGINS), seen from the scenario's folder.
+# A mismatch prints the first differing lines.
 set -uo pipefail
 shopt -s nullglob
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -22,6 +24,15 @@ for expected in $glob/*.expected; do
   label="$(basename "$dir")/$name"
   args=()
   [[ -f "$dir/$name.args" ]] && read -r -a args <"$dir/$name.args"
+  if [[ "${args[*]-}" == *@PLUGINS@* ]]; then
+    if [[ -z "${INPUTMAP_PLUGINS:-}" ]]; then
+      failed=$((failed + 1))
+      echo "FAIL $label: INPUTMAP_PLUGINS is not set"
+      continue
+    fi
+    plugins="$(realpath --relative-to="$dir" "$INPUTMAP_PLUGINS")"
+    args=("${args[@]//@PLUGINS@/$plugins}")
+  fi
   session=()
   [[ -f "$dir/$name.session" ]] && session=("$name.session")
   actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")"
