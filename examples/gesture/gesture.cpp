@@ -25,7 +25,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #if defined(_WIN32)
@@ -38,7 +37,7 @@
 
 namespace {
 
-enum Result : int32_t { FLICK_RIGHT = 1, FLICK_LEFT = 2, FLICK_UP = 3, FLICK_DOWN = 4 };
+enum Flick : int32_t { FLICK_RIGHT = 1, FLICK_LEFT = 2, FLICK_UP = 3, FLICK_DOWN = 4 };
 
 const double kFollow = 0.2;  // how fast the average follows the readings
 
@@ -52,7 +51,8 @@ struct State {
     int32_t result = 0;
 };
 
-std::mutex mutex;  // the host may reset from another thread than the samples come on
+// The host makes one call at a time (Reset may come on another thread than
+// the samples), so the state needs no lock of its own.
 State state;
 
 // "threshold=0.5 calm=2": false for a setting it does not know or cannot use.
@@ -88,15 +88,14 @@ bool readArgument(const char16_t* argument, State& s) {
 GESTURE_EXPORT int32_t GESTURE_CALL Version() { return 1; }
 
 GESTURE_EXPORT int32_t GESTURE_CALL Init(const char16_t* /*dataDirectory*/, const char16_t* argument) {
-    std::lock_guard<std::mutex> lock(mutex);
     state = State();
     return readArgument(argument, state) ? 0 : 1;
 }
 
 GESTURE_EXPORT int32_t GESTURE_CALL UnInit() { return 0; }
 
+// bool is the contract's one byte.
 GESTURE_EXPORT bool GESTURE_CALL InputData(double x, double y, double /*z*/) {
-    std::lock_guard<std::mutex> lock(mutex);
     State& s = state;
     if (!s.started) {
         s.started = true;
@@ -123,14 +122,10 @@ GESTURE_EXPORT bool GESTURE_CALL InputData(double x, double y, double /*z*/) {
     return true;
 }
 
-GESTURE_EXPORT int32_t GESTURE_CALL Result(int32_t, int32_t) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return state.result;
-}
+GESTURE_EXPORT int32_t GESTURE_CALL Result(int32_t, int32_t) { return state.result; }
 
 // The view was left or the handset reset: start again from the next reading.
 GESTURE_EXPORT int32_t GESTURE_CALL Reset() {
-    std::lock_guard<std::mutex> lock(mutex);
     const double threshold = state.threshold;
     const int calm = state.calm;
     state = State();
