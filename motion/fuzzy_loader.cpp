@@ -22,9 +22,8 @@ int32_t loadFuzzy(const CXmlNodeWrapper& root, const C_LoadContext& context, C_N
         if (module->name.empty()) return fail(kMethod, "No 'name'");
         const WString fileName = element.attribute(u"module");
         if (fileName.empty()) return fail(kMethod, "No 'module'");
-        CXmlNodeWrapper argument = element.child(u"Argument");
-        if (loadFuzzyModule(*module, context.dataDirectory(), fileName, argument.isNull() ? WString() : argument.text()) !=
-            0)
+        const WString argument = element.child(u"Argument").text();  // empty when absent
+        if (loadFuzzyModule(*module, context.dataDirectory(), fileName, argument) != 0)
             return fail(kMethod, "Load module failed");
         // A later module of a known name can never be reached: it is let go at once.
         addByName(modules, std::move(module));

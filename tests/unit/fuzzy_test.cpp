@@ -133,9 +133,9 @@ TEST_F(FuzzyTest, InitGetsTheDataDirectoryAndTheArgumentOrNull) {
         {"<Argument> fast 3 </Argument>", "\"fast 3\""},
     };
     for (const auto& r : rows) {
-        EXPECT_EQ(startLines(std::string("<FuzzyModule name=\"g\" module=\"fuzzy_test\">") + r.argument +
-                             "</FuzzyModule>"),
-                  (Lines{loadLine("fuzzy_test"), "plugin Version", initLine(r.expected), "Load setting ok"}))
+        EXPECT_EQ(
+            startLines(std::string("<FuzzyModule name=\"g\" module=\"fuzzy_test\">") + r.argument + "</FuzzyModule>"),
+            (Lines{loadLine("fuzzy_test"), "plugin Version", initLine(r.expected), "Load setting ok"}))
             << r.argument;
         EXPECT_EQ(after([] { Mod_Exit(); }), (Lines{"Call Mod_Exit", "plugin UnInit", freeLine("fuzzy_test")}));
     }
@@ -161,16 +161,16 @@ class FuzzyRunTest : public FuzzyTest {
 protected:
     void SetUp() override {
         FuzzyTest::SetUp();
-        ASSERT_EQ(startModule(settingsWith(kKeys +
-                                           "<FuzzyModule name=\"g\" module=\"fuzzy_test\"/>"
-                                           "<ViewList><View name=\"main\">"
-                                           "<KeySetting><Key index=\"1\">hold</Key><Key index=\"2\">toPlain</Key>"
-                                           "</KeySetting><Fuzzy><Module>g</Module>"
-                                           "<ActionKey result=\"1\">a</ActionKey><ActionKey result=\"1\">b</ActionKey>"
-                                           "<ActionKey result=\"-2\">b</ActionKey><ActionKey result=\"5\">buzz</ActionKey>"
-                                           "</Fuzzy></View>"
-                                           "<View name=\"plain\"><KeySetting><Key index=\"9\">toMain</Key>"
-                                           "</KeySetting></View></ViewList>")),
+        ASSERT_EQ(startModule(settingsWith(
+                      kKeys + "<FuzzyModule name=\"g\" module=\"fuzzy_test\"/>"
+                              "<ViewList><View name=\"main\">"
+                              "<KeySetting><Key index=\"1\">hold</Key><Key index=\"2\">toPlain</Key>"
+                              "</KeySetting><Fuzzy><Module>g</Module>"
+                              "<ActionKey result=\"1\">a</ActionKey><ActionKey result=\"1\">b</ActionKey>"
+                              "<ActionKey result=\"-2\">b</ActionKey><ActionKey result=\"5\">buzz</ActionKey>"
+                              "</Fuzzy></View>"
+                              "<View name=\"plain\"><KeySetting><Key index=\"9\">toMain</Key>"
+                              "</KeySetting></View></ViewList>")),
                   0);
     }
 };
@@ -210,7 +210,8 @@ TEST_F(FuzzyRunTest, EveryResetOfTheViewResetsThePluginBeforeItsKeysAreLetGo) {
                   Mod_OnEvent(3, 3);
               }),
               (Lines{"plugin Reset", "plugin Reset", "MODULE: DISCONNECT", "plugin Reset"}));
-    EXPECT_EQ(after([] { Mod_Exit(); }), (Lines{"Call Mod_Exit", "plugin Reset", "plugin UnInit", freeLine("fuzzy_test")}));
+    EXPECT_EQ(after([] { Mod_Exit(); }),
+              (Lines{"Call Mod_Exit", "plugin Reset", "plugin UnInit", freeLine("fuzzy_test")}));
 }
 
 TEST_F(FuzzyRunTest, OnlyACurrentUnpausedViewThatBindsThePluginFeedsIt) {
