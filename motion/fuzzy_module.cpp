@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "keys/cfg_key.h"
+#include "keys/key_presser.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void fuzzyStep(const C_CfgViewFuzzy& binding, C_KeyPresser& presser, double x, d
     platform::print("result=" + std::to_string(result) + "\n");
     auto entry = binding.actionKeys.find(result);
     if (entry == binding.actionKeys.end() || !entry->second) return;
-    keyDown(presser, entry->second);
+    presser.pressKey(entry->second);  // vibration, sound, then the key's action
 }
 
 void fuzzyReset(const C_CfgViewFuzzy& binding) {

@@ -53,7 +53,8 @@ int32_t loadFuzzyModule(C_CfgFuzzyModule& module, const WString& dataDirectory, 
                         const WString& argument);
 
 // The plug-in step after the view's accelerometer settings: the raw sample to
-// InputData, and a ready result printed and, when it has a key, pressed.
+// InputData, and a ready result printed and, when it has a key, pressed
+// through presser. Nothing releases that key later.
 void fuzzyStep(const C_CfgViewFuzzy& binding, C_KeyPresser& presser, double x, double y, double z);
 // On the reset of the view: the plug-in's Reset.
 void fuzzyReset(const C_CfgViewFuzzy& binding);
