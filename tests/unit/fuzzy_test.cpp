@@ -154,7 +154,9 @@ TEST_F(FuzzyTest, WithoutADataDirectoryThePluginIsLookedForInTheCurrentFolder) {
     writeFile("s.xml", settingsWith("<FuzzyModule name=\"g\" module=\"fuzzy_test\"/>"));
     C_Cfg cfg(u"");
     EXPECT_EQ(cfg.load(folder() + u"/s.xml"), -1);
-    EXPECT_EQ(trace()[0], "LoadLibrary \"./fuzzy_test\" failed");
+    const Lines t = trace();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[0], "LoadLibrary \"./fuzzy_test\" failed");
 }
 
 class FuzzyRunTest : public FuzzyTest {
