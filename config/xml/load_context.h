@@ -12,6 +12,7 @@ struct C_CfgKeyTriggerObject;
 struct C_CfgKeyTriggerSetting;
 struct C_CfgKeyRangeTrigger;
 struct C_CfgAccSetting;
+struct C_CfgFuzzyModule;
 
 // Records of one kind by name; the first record of a name stays in force.
 template <class T>
@@ -41,6 +42,7 @@ public:
     virtual C_CfgKeyTriggerSetting* findTriggerSetting(const WString& name) const = 0;
     virtual C_CfgKeyRangeTrigger* findRangeTrigger(const WString& name) const = 0;
     virtual C_CfgAccSetting* findAccSetting(const WString& name) const = 0;
+    virtual C_CfgFuzzyModule* findFuzzyModule(const WString& name) const = 0;
     // The host's data directory: sound files and plug-ins are found there.
     virtual const WString& dataDirectory() const = 0;
 
