@@ -201,8 +201,15 @@ Services& services();
 void setServices(const Services* replacement);  // null restores the default
 Services& defaultServices();
 
+// The input the module sends: each call goes to the input service in force,
+// and the keys and mouse buttons that its events hold down are noted.
+Input& input();
+// A key-up for every key and a button-up for every mouse button that events
+// sent through input() have left down, so that nothing stays down once the
+// module is gone. Called when no other thread sends input.
+void releaseHeldInput();
+
 // Shorthands for the core.
-inline Input& input() { return *services().input; }
 inline Windows& windows() { return *services().windows; }
 inline Sound& sound() { return *services().sound; }
 inline Clock& clock() { return *services().clock; }
