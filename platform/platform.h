@@ -81,7 +81,8 @@ public:
     virtual void messageBox(const WString& text, const WString& caption) = 0;
 };
 
-// Sounds are started and not waited for; a beep blocks for its duration.
+// Sounds are started and not waited for; a beep blocks for its duration, and
+// on a worker thread ends early once the worker is stopped.
 class Sound {
 public:
     virtual ~Sound() = default;

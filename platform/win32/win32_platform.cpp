@@ -8,6 +8,7 @@
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
 #include "platform/real_time_waiter.h"
+#include "platform/sliced_beep.h"
 #include "platform/xml_dom.h"
 #include "platform/win32/win32_services.h"
 
@@ -97,7 +98,10 @@ public:
 class Win32Sound final : public Sound {
 public:
     bool playSound(const WString& path, uint32_t flags) override { return sndPlaySoundW(wz(path), flags) != 0; }
-    void beep(uint32_t frequency, uint32_t milliseconds) override { Beep(frequency, milliseconds); }
+    // On a worker thread a long beep plays in slices and ends once the worker stops.
+    void beep(uint32_t frequency, uint32_t milliseconds) override {
+        beepInSlices(frequency, milliseconds, [](uint32_t f, uint32_t ms) { Beep(f, ms); });
+    }
 };
 
 class Win32Clock final : public Clock {
