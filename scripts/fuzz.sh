@@ -25,16 +25,20 @@ cmake --build --preset fuzz --target fuzz-all
 work=build/fuzz/work
 tests/fuzz/seeds.sh "$work/seeds"
 
-# Runs one target; its log goes to work/TARGET.log.
+# Runs one target; its log goes to work/TARGET.log. Its dictionary: the
+# words of the module's tables for its input, then tests/fuzz/NAME.dict (the
+# settings files' element names also serve exports_fuzz).
 fuzz() {
-  local target="$1" dict="$work/$1.dict" corpus="build/fuzz/corpus/$1" artifacts="build/fuzz/artifacts/$1/"
-  build/fuzz/fuzz_dict "${target%_fuzz}" >"$dict"
-  case "$target" in settings_fuzz | exports_fuzz) cat tests/fuzz/settings.dict >>"$dict" ;; esac
-  mkdir -p "$corpus" "$artifacts"
+  local target="$1" name="${1%_fuzz}" dict="$work/$1.dict" corpus="build/fuzz/corpus/$1" artifacts="build/fuzz/artifacts/$1/"
+  build/fuzz/fuzz_dict "$name" >"$dict"
+  [[ "$name" == exports ]] && cat tests/fuzz/settings.dict >>"$dict"
+  [[ -f "tests/fuzz/$name.dict" ]] && cat "tests/fuzz/$name.dict" >>"$dict"
+  local options=(-max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$artifacts")
+  [[ -s "$dict" ]] && options+=(-dict="$dict")
+  mkdir -p "$corpus" "$artifacts" "$work/seeds/$target"
   local inputs=("$corpus" "$work/seeds/$target")
   [[ -d "tests/fuzz/regressions/$target" ]] && inputs+=("tests/fuzz/regressions/$target")
-  "build/fuzz/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \
-    -dict="$dict" -artifact_prefix="$artifacts" "${inputs[@]}" >"$work/$target.log" 2>&1
+  "build/fuzz/$target" "${options[@]}" "${inputs[@]}" >"$work/$target.log" 2>&1
 }
 
 declare -A status

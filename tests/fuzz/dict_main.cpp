@@ -4,7 +4,8 @@
 //   fuzz_dict settings   the same as UTF-8, and the key types (settings_fuzz)
 //   fuzz_dict session    the host tool's session words (session_fuzz)
 //   fuzz_dict exports    settings and session words (exports_fuzz)
-// Element and attribute names are kept in tests/fuzz/settings.dict.
+// Any other name prints nothing. Element and attribute names are kept in
+// tests/fuzz/settings.dict.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -66,10 +67,6 @@ int main(int argc, char** argv) {
     if (form == "macro" || form == "settings" || form == "exports") words = form == "macro" ? macroWords() : settingsWords();
     if (form == "session" || form == "exports") words.insert(words.end(), std::begin(kSessionWords), std::end(kSessionWords));
     if (form == "exports") words.push_back(std::string(1, '\0'));
-    if (words.empty()) {
-        std::fprintf(stderr, "usage: fuzz_dict macro|settings|session|exports\n");
-        return 2;
-    }
     for (const std::string& word : words) print(word, form == "macro");
     return 0;
 }

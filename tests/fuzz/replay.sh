@@ -10,7 +10,13 @@ seeds="$(mktemp -d)"
 trap 'rm -rf "$seeds"' EXIT
 "$here/seeds.sh" "$seeds"
 for target in "$@"; do
-  inputs=("$seeds/$target")
-  [[ -d "$here/regressions/$target" ]] && inputs+=("$here/regressions/$target")
+  inputs=()
+  for dir in "$seeds/$target" "$here/regressions/$target"; do
+    [[ -d "$dir" ]] && inputs+=("$dir")
+  done
+  if [[ ${#inputs[@]} -eq 0 ]]; then
+    echo "$target: no seeds and no regressions to replay"
+    continue
+  fi
   "$bin/$target" "${inputs[@]}"
 done
