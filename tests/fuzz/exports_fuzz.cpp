@@ -109,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(folder / "settings.xml", std::ios::binary) << input.substr(0, split);
     const std::vector<SessionStep> steps = split == std::string::npos ? std::vector<SessionStep>() : calls(input.substr(split + 1));
 
+    startFirstThread();
     const size_t threads = processThreadCount();
     Mod_SetDataInfo(folder.u16string().c_str());
     Mod_Init(&host);

@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } file;
     const std::string& path = file.path;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    startFirstThread();
     const size_t threads = processThreadCount();
     {
         C_Cfg cfg(u"/data");

@@ -32,6 +32,17 @@ inline size_t processThreadCount() {
     return n;
 }
 
+// Starts and joins one thread, once: a sanitizer runtime that starts a helper
+// thread of its own with the first thread of the process has done so after
+// this, and counts taken afterwards compare alike.
+inline void startFirstThread() {
+    static const bool started = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)started;
+}
+
 // A joined thread may stay listed for a moment after the join returns: waits
 // up to 10 s for the count to come down to at most limit, and answers it.
 inline size_t threadCountSettledTo(size_t limit) {

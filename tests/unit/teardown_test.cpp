@@ -31,6 +31,7 @@ protected:
         folder_ = std::filesystem::temp_directory_path() / "inputmap-teardown-tests" /
                   std::to_string(testing::UnitTest::GetInstance()->random_seed() * 1000 + counter++);
         std::filesystem::create_directories(folder_);
+        startFirstThread();
         baseline_ = processThreadCount();
     }
     ~TearDownTest() override {
