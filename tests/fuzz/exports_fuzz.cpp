@@ -1,9 +1,10 @@
 // Fuzzes the module through its exports, in-process over the recording
 // backend on a virtual clock. The input is a settings file, then, after a NUL
-// byte, session lines of host calls (key, touch, acc, event, wait; a bad line
-// is passed over). The module starts on the file, plays the calls, settling
-// its workers after each, and stops. Afterwards no thread of the module may
-// be left, and no key or mouse button may be down.
+// byte, session lines of host calls (key, touch, acc, event, wait, and window,
+// which opens a scripted window; a bad line is passed over). The module
+// starts on the file, plays the calls, settling its workers after each, and
+// stops. Afterwards no thread of the module may be left, and no key or mouse
+// button may be down.
 //
 // Input sources of other subsystems join through the same exports: their
 // calls are already here, and their settings come with the seeds and the
@@ -72,6 +73,7 @@ void play(const std::vector<SessionStep>& steps, platform::RecordingPlatform& re
                 recorder.advance(ms);
                 break;
             }
+            case SessionStep::Window: recorder.openWindow(text::fromUtf8(step.title)); break;
             case SessionStep::Touch: {
                 std::vector<TouchRecord> records;
                 for (const SessionTouch& t : step.touches)
@@ -102,6 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path& folder = dataFolder.path;
     platform::setServices(&recorder.services());
     recorder.limitHostPauses(kMaxHostPauses);
+    recorder.setWindows({});
+    recorder.setHidDevices({});
+    // A joystick server that accepts, so that joystick keys play.
+    recorder.setJoystickServer(0, WString(u"\\\\?\\hid#") + platform::kJoystickHardwareId + u"#1&0&0000");
 
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t split = input.find('\0');

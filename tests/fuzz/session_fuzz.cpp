@@ -25,6 +25,7 @@ std::string written(const SessionStep& s) {
         case SessionStep::Event: return "event " + std::to_string(s.code) + " " + std::to_string(s.argument);
         case SessionStep::Acc: return "acc " + number(s.acc[0]) + " " + number(s.acc[1]) + " " + number(s.acc[2]);
         case SessionStep::Wait: return "wait " + std::to_string(s.waitMs);
+        case SessionStep::Window: return "window " + s.title;
         case SessionStep::Touch: {
             std::string line = "touch";
             for (size_t i = 0; i < s.touches.size(); ++i) {
@@ -43,7 +44,7 @@ bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::
 
 bool same(const SessionStep& a, const SessionStep& b) {
     if (a.kind != b.kind || a.code != b.code || a.pressed != b.pressed || a.argument != b.argument ||
-        a.waitMs != b.waitMs || a.touches.size() != b.touches.size())
+        a.waitMs != b.waitMs || a.title != b.title || a.touches.size() != b.touches.size())
         return false;
     for (int i = 0; i < 3; ++i)
         if (!same(a.acc[i], b.acc[i])) return false;

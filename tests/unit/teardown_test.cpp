@@ -27,6 +27,7 @@ class TearDownTest : public testing::Test {
 protected:
     TearDownTest() : recorder(sink, platform::RecordingPlatform::Time::Real), host(sink) {
         platform::setServices(&recorder.services());
+        acceptJoystick(true);
         static std::atomic<int> counter{0};
         folder_ = std::filesystem::temp_directory_path() / "inputmap-teardown-tests" /
                   std::to_string(testing::UnitTest::GetInstance()->random_seed() * 1000 + counter++);
@@ -46,6 +47,11 @@ protected:
         host.settingFile = u"settings.xml";
         Mod_SetDataInfo(folder_.u16string().c_str());
         return Mod_Init(&host);
+    }
+    // The stand-in joystick server accepts the connect, or refuses it.
+    void acceptJoystick(bool accept) {
+        recorder.setJoystickServer(accept ? 0 : -1,
+                                   WString(u"\\\\?\\hid#") + platform::kJoystickHardwareId + u"#1&0&0000");
     }
     // Waits until a trace line contains needle, at most 10 s.
     bool waitForLine(const std::string& needle) {
@@ -85,24 +91,38 @@ std::string triggeredKey(const std::string& type, const std::string& content) {
                         "<ViewList><View name=\"main\"><KeySetting><Key index=\"1\">k</Key></KeySetting></View></ViewList>");
 }
 
+// A range trigger that presses key k for any tilt, fed by the view's samples.
+std::string rangedKey(const std::string& content) {
+    return settingsWith("<KeyList><Key name=\"k\"><Type>String</Type><Content>" + content + "</Content></Key></KeyList>"
+                        "<KeyRangeTrigger name=\"r\" mode=\"Normal\"><RangeSetting><Range key=\"k\">-1000:1000:100:50</Range>"
+                        "</RangeSetting></KeyRangeTrigger>"
+                        "<AccSetting name=\"a\" rate=\"10\"><AccLowPassConst>1000</AccLowPassConst><AccHighPassConst>1"
+                        "</AccHighPassConst><Action type=\"AxisRangeTrigger\"><Axis>X</Axis><KeyRangeTrigger>r"
+                        "</KeyRangeTrigger></Action></AccSetting>"
+                        "<ViewList><View name=\"main\"><Acc>a</Acc></View></ViewList>");
+}
+
 TEST_F(TearDownTest, ExitEndsAWorkerInsideALongPauseAtOnce) {
+    // Each file presses its key when code 1 goes down or samples arrive.
     const struct {
         const char* name;
-        const char* type;
-        const char* content;
+        std::string xml;
         const char* pausing;  // the trace line of the pause the worker is in
     } rows[] = {
-        {"macro wait", "Button", "DOWN:{SPE-DN}a{WAIT 600000}b,UP:{SPE-UP}", "Sleep ms=600000"},
-        {"wait of a wrapped number", "String", "{WAIT 4294967295}x", "Sleep ms=2147483647"},
-        {"click wait", "Click", "DOWN:{LSHT-DN},UP:{LSHT-UP},WAIT:600000", "Sleep ms=600000"},
-        {"held press", "String", "{KEYDOWNDELAY=600000}q", "Sleep ms=600000"},
-        {"key delay", "String", "{DELAY=600000}xy", "Sleep ms=600000"},
-        {"beep", "String", "{BEEP 440 600000}z", "Beep freq=440 ms=600000"},
+        {"macro wait", triggeredKey("Button", "DOWN:{SPE-DN}a{WAIT 600000}b,UP:{SPE-UP}"), "Sleep ms=600000"},
+        {"wait of a wrapped number", triggeredKey("String", "{WAIT 4294967295}x"), "Sleep ms=2147483647"},
+        {"click wait", triggeredKey("Click", "DOWN:{LSHT-DN},UP:{LSHT-UP},WAIT:600000"), "Sleep ms=600000"},
+        {"held press", triggeredKey("String", "{KEYDOWNDELAY=600000}q"), "Sleep ms=600000"},
+        {"key delay", triggeredKey("String", "{DELAY=600000}xy"), "Sleep ms=600000"},
+        {"beep", triggeredKey("String", "{BEEP 440 600000}z"), "Beep freq=440 ms=600000"},
+        {"joystick wait", triggeredKey("VJ", "DOWN:{BT1-DN}{WAIT=600000},UP:{BT1-UP}"), "Sleep ms=600000"},
+        {"range worker's press", rangedKey("{SPE-DN}{WAIT 600000}{SPE-UP}"), "Sleep ms=600000"},
     };
     for (const auto& r : rows) {
         sink.clear();
-        ASSERT_EQ(start(triggeredKey(r.type, r.content)), 0) << r.name;
+        ASSERT_EQ(start(r.xml), 0) << r.name << "\n" << joinLines(sink.lines());
         Mod_OnKeyMap(1, 1);
+        for (int i = 0; i < 5; ++i) Mod_OnAcclermeter(0.5, 0.0, 0.8);
         ASSERT_TRUE(waitForLine(r.pausing)) << r.name << "\n" << joinLines(sink.lines());
         EXPECT_LT(timed([] { Mod_Exit(); }), kPrompt) << r.name;
         expectNothingLeft(r.name);
@@ -117,33 +137,46 @@ TEST_F(TearDownTest, AWaitOnTheHostThreadLastsAsTheKeyAsks) {
     EXPECT_GE(timed([] { Mod_OnKeyMap(1, 1); }), milliseconds(299));
 }
 
-TEST_F(TearDownTest, ALoadThatFailsInAnySectionLeavesNoThread) {
+TEST_F(TearDownTest, AStartThatFailsAtAnyStepLeavesNoThread) {
     // Trigger objects start their workers first, a mouse-step key starts the
-    // stepper in the KeyList; then one section fails. Sections that cannot
-    // fail yet (range triggers, accelerometer settings, recognition modules)
-    // get their rows when they can.
+    // stepper in the KeyList, a range trigger its worker after it; then one
+    // step fails. Recognition modules get their row when they can fail.
     const std::string workers = "<KeyTriggerObject name=\"t1\"/><KeyTriggerObject name=\"t2\"/>";
-    const std::string keys = "<Key name=\"up\"><Type>JUXMouse</Type><Dir>Up</Dir></Key>";
+    const std::string keys = "<KeyList><Key name=\"up\"><Type>JUXMouse</Type><Dir>Up</Dir></Key>"
+                             "<Key name=\"s\"><Type>String</Type><Content>s</Content></Key>";
+    const std::string range = "<KeyRangeTrigger name=\"r\" mode=\"Normal\"><RangeSetting><Range key=\"s\">0:90:10:10</Range>"
+                              "</RangeSetting></KeyRangeTrigger>";
     const std::string view = "<ViewList><View name=\"main\"><KeySetting><Key index=\"1\">up</Key></KeySetting></View></ViewList>";
-    ASSERT_EQ(start(settingsWith(workers + "<KeyList>" + keys + "</KeyList>" + view)), 0);
-    EXPECT_GE(processThreadCount(), baseline_ + 3) << "the file without a fault starts three threads";
+    ASSERT_EQ(start(settingsWith(workers + keys + "</KeyList>" + range + view)), 0);
+    EXPECT_GE(processThreadCount(), baseline_ + 4) << "the file without a fault starts four threads";
     Mod_Exit();
     const struct {
-        const char* section;
+        const char* step;
         std::string xml;
+        int32_t result;
+        const char* line;  // the line that names the failure
     } rows[] = {
-        {"KeyTriggerSetting", workers + "<KeyTriggerSetting name=\"s\"><Mode>Often</Mode></KeyTriggerSetting>"},
-        {"KeyList", workers + "<KeyList>" + keys + "<Key name=\"bad\"><Type>Button</Type></Key></KeyList>"},
-        {"ViewList", workers + "<KeyList>" + keys + "</KeyList>" +
-                         "<ViewList><View name=\"main\"><KeySetting><Key index=\"1\">missing</Key></KeySetting></View></ViewList>"},
+        {"KeyTriggerSetting", workers + "<KeyTriggerSetting name=\"x\"><Mode>Often</Mode></KeyTriggerSetting>", 6,
+         "ERR:C_Cfg::load:loadKeyTriggerSetting error."},
+        {"KeyList", workers + keys + "<Key name=\"bad\"><Type>Button</Type></Key></KeyList>", 6,
+         "ERR:C_Cfg::load:loadKeyList error."},
+        {"KeyRangeTrigger", workers + keys + "</KeyList>" + range + "<KeyRangeTrigger name=\"q\" mode=\"Sideways\"/>", 6,
+         "ERR:C_Cfg::load:loadKeyRangeTrigger error."},
+        {"AccSetting", workers + keys + "</KeyList>" + range + "<AccSetting name=\"a\" rate=\"10\"/>", 6,
+         "ERR:C_Cfg::load:loadAccSetting error."},
+        {"ViewList", workers + keys + "</KeyList>" + range +
+                         "<ViewList><View name=\"main\"><KeySetting><Key index=\"1\">missing</Key></KeySetting></View></ViewList>",
+         6, "ERR:C_Cfg::load:loadViewList error."},
+        {"joystick connect", workers + keys + "<Key name=\"g\"><Type>VJ</Type><Content>DOWN:{BT1-DN}</Content></Key></KeyList>" +
+                                 range + view,
+         9, "Joystick::Connect Failed!"},
     };
     for (const auto& r : rows) {
         sink.clear();
-        EXPECT_EQ(start(settingsWith(r.xml)), 6) << r.section;
-        EXPECT_EQ(sink.lines().back(), "Load setting error") << r.section;
-        const std::string failure = std::string("ERR:C_Cfg::load:load") + r.section + " error.";
-        EXPECT_TRUE(waitForLine(failure)) << r.section << "\n" << joinLines(sink.lines());
-        expectNothingLeft(r.section);
+        acceptJoystick(r.result != 9);
+        EXPECT_EQ(start(settingsWith(r.xml)), r.result) << r.step << "\n" << joinLines(sink.lines());
+        EXPECT_TRUE(waitForLine(r.line)) << r.step << "\n" << joinLines(sink.lines());
+        expectNothingLeft(r.step);
     }
 }
 
@@ -166,7 +199,8 @@ TEST_F(TearDownTest, ASecondInitWithoutExitEndsTheFirstStart) {
 }
 
 // Presses, touches, samples and events from the host thread while several
-// trigger workers play, the mouse stepper moves and the view switches; then
+// trigger and range workers play, the mouse stepper moves, pads and the mouse
+// pad follow fingers, a joystick key plays and the view switches; then
 // Mod_Exit, in several rounds. A key in a ten-minute wait is among them.
 TEST_F(TearDownTest, StressedTearDownLeavesNoThreadAndNothingDown) {
     const std::string xml = settingsWith(R"(
@@ -186,12 +220,28 @@ TEST_F(TearDownTest, StressedTearDownLeavesNoThreadAndNothingDown) {
           <Key name="right"><Type>JUXMouse</Type><Dir>Right</Dir></Key>
           <Key name="toSecond"><Type>SwitchView</Type><View>second</View></Key>
           <Key name="toMain"><Type>SwitchView</Type><View>main</View><ViewIndex>1</ViewIndex></Key>
+          <Key name="stick"><Type>VJ</Type><Content>DOWN:{XPOS-DN}{BT1-DN}{WAIT=3},UP:{XPOS-UP}{BT1-UP}</Content><KeyTrigger setting="normal">t3</KeyTrigger></Key>
+          <Key name="left"><Type>Button</Type><Content>DOWN:{LAR-DN},UP:{LAR-UP}</Content></Key>
+          <Key name="right2"><Type>Button</Type><Content>DOWN:{RAR-DN}{WAIT 2},UP:{RAR-UP}</Content></Key>
         </KeyList>
+        <KeyRangeTrigger name="steer" mode="Symmetric"><Key1>right2</Key1><Key2>left</Key2><LoopCycle>5</LoopCycle>
+          <RangeSetting><Range>5:90:10:5</Range></RangeSetting></KeyRangeTrigger>
+        <KeyRangeTrigger name="hold" mode="Normal"><RangeSetting><Range key="z">0:180:20:0</Range></RangeSetting></KeyRangeTrigger>
+        <AccSetting name="tilt" rate="50"><AccLowPassConst>1000</AccLowPassConst><AccHighPassConst>1</AccHighPassConst>
+          <Action type="AxisRangeTrigger"><Axis>X</Axis><AddToAngle>-90</AddToAngle><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>
+        <AccSetting name="roll" rate="50"><AccLowPassConst>1000</AccLowPassConst><AccHighPassConst>1</AccHighPassConst>
+          <Action type="AxisRangeTrigger"><Axis>Y</Axis><KeyRangeTrigger>hold</KeyRangeTrigger></Action></AccSetting>
         <ViewList>
           <View name="main"><KeySetting>
             <Key index="1">space</Key><Key index="2">shift</Key><Key index="3">drag</Key><Key index="4">tab</Key>
             <Key index="5">long</Key><Key index="6">ctrl</Key><Key index="7">up</Key><Key index="8">toSecond</Key>
-          </KeySetting></View>
+            <Key index="9">stick</Key>
+          </KeySetting>
+          <Acc>tilt</Acc><Acc>roll</Acc>
+          <DirPad><Type>Circle</Type><SignalType>Digital</SignalType><Origin>100,100</Origin><InRadius>10</InRadius>
+            <OutRadius>100</OutRadius><KeySetting><DirU>up</DirU><DirD>ctrl</DirD><DirL>left</DirL><DirR>space</DirR></KeySetting></DirPad>
+          <MousePad><ClickTime>2</ClickTime><Origin>200,0</Origin><Width>200</Width><Height>200</Height></MousePad>
+          </View>
           <View name="second"><KeySetting>
             <Key index="1">tab</Key><Key index="2">z</Key><Key index="3">right</Key><Key index="4">space</Key>
             <Key index="5">shift</Key><Key index="8">toMain</Key>
@@ -202,14 +252,16 @@ TEST_F(TearDownTest, StressedTearDownLeavesNoThreadAndNothingDown) {
         ASSERT_EQ(start(xml), 0);
         for (int call = 0; call < 300; ++call) {
             const uint32_t pick = random() % 100;
-            if (pick < 60) {
-                Mod_OnKeyMap(1 + random() % 8, random() % 2);
-            } else if (pick < 75) {
-                TouchRecord touches[2] = {{1, 0.01 * call, 10, 20, static_cast<uint8_t>(random() % 4), 1},
-                                          {2, 0.01 * call, 30, 40, 1, 0}};
+            if (pick < 50) {
+                Mod_OnKeyMap(1 + random() % 9, random() % 2);
+            } else if (pick < 70) {
+                const auto at = [&] { return static_cast<int16_t>(random() % 400); };
+                TouchRecord touches[2] = {{1, 0.01 * call, at(), at(), static_cast<uint8_t>(random() % 4),
+                                           static_cast<uint8_t>(random() % 3)},
+                                          {2, 0.01 * call, at(), at(), 1, 0}};
                 Mod_OnTouch(1 + random() % 2, touches);
             } else if (pick < 88) {
-                Mod_OnAcclermeter(0.1 * (random() % 20), -0.5, 1.0);
+                Mod_OnAcclermeter(0.1 * (static_cast<int>(random() % 21) - 10), 0.1 * (random() % 10), 0.5);
             } else {
                 const struct {
                     uint32_t type;
