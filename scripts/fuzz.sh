@@ -17,10 +17,11 @@ fi
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(macro_fuzz settings_fuzz session_fuzz exports_fuzz)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target fuzz-all
+# Every target of tests/fuzz/CMakeLists.txt by default.
+[[ ${#targets[@]} -gt 0 ]] || mapfile -t targets < <(cd build/fuzz && ls -- *_fuzz)
 
 work=build/fuzz/work
 tests/fuzz/seeds.sh "$work/seeds"

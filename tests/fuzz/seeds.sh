@@ -5,12 +5,13 @@
 #   session_fuzz   every session file
 #   exports_fuzz   every settings file, alone and followed by a NUL byte and its session
 #   macro_fuzz     every key Content text, as UTF-16LE
+#   vj_fuzz        the same (joystick key contents are among them)
 #   seeds.sh OUT
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$1"
 rm -rf "$out"
-mkdir -p "$out"/{settings_fuzz,session_fuzz,exports_fuzz,macro_fuzz}
+mkdir -p "$out"/{settings_fuzz,session_fuzz,exports_fuzz,macro_fuzz,vj_fuzz}
 n=0
 while IFS= read -r xml; do
   n=$((n + 1))
@@ -25,5 +26,6 @@ while IFS= read -r xml; do
   { grep -o '<Content>[^<]*</Content>' "$xml" || true; } | sed 's/<[^>]*>//g' | while IFS= read -r content; do
     m=$((m + 1))
     printf '%s' "$content" | iconv -f UTF-8 -t UTF-16LE >"$out/macro_fuzz/$n-$m.txt"
+    cp "$out/macro_fuzz/$n-$m.txt" "$out/vj_fuzz/"
   done
 done < <(find "$root/tests/scenarios" "$root/tests/dll" "$root/examples" -type f -name '*.xml' | sort)
