@@ -20,6 +20,7 @@
 
 #include "fuzz_check.h"
 #include "module/mod_host_slots.h"
+#include "platform/native_libraries.h"
 #include "platform/recording/recording_platform.h"
 #include "process_threads.h"
 #include "tools/inputmap-host/session.h"
@@ -42,6 +43,23 @@ public:
         return WString(name) == u"ModuleSettingFile" ? WString(u"settings.xml") : WString();
     }
     void setHandsetView(int32_t) override {}
+};
+
+// A settings file decides which library a plug-in loads: here only the
+// build's own plug-ins load, found by file name in the build's plug-in folder.
+class BuildPlugins final : public platform::Libraries {
+public:
+    Handle load(const WString& path) override {
+        const WString name = path.substr(path.find_last_of(u"/\\") + 1);
+        for (const char* plugin : {"fuzzy_test", "gesture"}) {
+            const WString file = text::fromUtf8(plugin);
+            if (name == file || name == file + text::fromUtf8(INPUTMAP_PLUGIN_SUFFIX))
+                return platform::nativeLibraries().load(text::fromUtf8(INPUTMAP_PLUGIN_DIR "/") + file);
+        }
+        return nullptr;
+    }
+    void* symbol(Handle library, const char* name) override { return platform::nativeLibraries().symbol(library, name); }
+    void unload(Handle library) override { platform::nativeLibraries().unload(library); }
 };
 
 std::vector<SessionStep> calls(const std::string& text) {
@@ -91,7 +109,8 @@ void play(const std::vector<SessionStep>& steps, platform::RecordingPlatform& re
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static platform::TraceSink sink([](const std::string&) {});
-    static platform::RecordingPlatform recorder(sink);
+    static BuildPlugins plugins;
+    static platform::RecordingPlatform recorder(sink, platform::RecordingPlatform::Time::Virtual, &plugins);
     static FuzzHost host;
     static const struct Folder {
         std::filesystem::path path =

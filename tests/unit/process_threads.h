@@ -1,9 +1,10 @@
-// The threads of this process as the system lists them, so that a test can
-// tell that a tear-down left none of the module's threads behind.
+// The threads and libraries of this process as the system lists them, so
+// that a test can tell that a tear-down left none of the module's behind.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 #include <thread>
 
 #if defined(_WIN32)
@@ -31,6 +32,16 @@ inline size_t processThreadCount() {
 #endif
     return n;
 }
+
+#if defined(_WIN32)
+// True while a library of this file name is loaded into this process. (Off
+// Windows a library may stay mapped after its last dlclose, when it has
+// unique symbols; there the balance of loads and unloads is what tells.)
+inline bool processHasLibrary(const std::string& name) {
+    std::wstring wide(name.begin(), name.end());
+    return GetModuleHandleW(wide.c_str()) != nullptr;
+}
+#endif
 
 // Starts and joins one thread, once: a sanitizer runtime that starts a helper
 // thread of its own with the first thread of the process has done so after

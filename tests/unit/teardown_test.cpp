@@ -25,13 +25,18 @@ constexpr auto kPrompt = milliseconds(2000);
 
 class TearDownTest : public testing::Test {
 protected:
-    TearDownTest() : recorder(sink, platform::RecordingPlatform::Time::Real), host(sink) {
+    TearDownTest() : recorder(sink, platform::RecordingPlatform::Time::Real, &libraries), host(sink) {
         platform::setServices(&recorder.services());
         acceptJoystick(true);
         static std::atomic<int> counter{0};
         folder_ = std::filesystem::temp_directory_path() / "inputmap-teardown-tests" /
                   std::to_string(testing::UnitTest::GetInstance()->random_seed() * 1000 + counter++);
         std::filesystem::create_directories(folder_);
+        // The recognition plug-ins of the build, in the data directory.
+        for (const char* plugin : {kPlugin, kFailingPlugin})
+            std::filesystem::copy_file(std::filesystem::u8path(std::string(INPUTMAP_PLUGIN_DIR "/") + plugin + kSuffix),
+                                       folder_ / (std::string(plugin) + kSuffix),
+                                       std::filesystem::copy_options::overwrite_existing);
         startFirstThread();
         baseline_ = processThreadCount();
     }
@@ -68,13 +73,23 @@ protected:
         call();
         return duration_cast<milliseconds>(steady_clock::now() - t0);
     }
-    // No thread of the module is left, and nothing it pressed is down.
+    // No thread or library of the module is left, and nothing it pressed is down.
     void expectNothingLeft(const std::string& what) {
         EXPECT_EQ(threadCountSettledTo(baseline_), baseline_) << what << ": a thread of the module is left";
+        EXPECT_EQ(libraries.loaded(), 0u) << what << ": a library was not unloaded";
+#if defined(_WIN32)
+        for (const char* plugin : {kPlugin, kFailingPlugin})
+            EXPECT_FALSE(processHasLibrary(std::string(plugin) + kSuffix)) << what << ": " << plugin << " is loaded";
+#endif
         EXPECT_TRUE(recorder.heldInputs().empty()) << what << ": left down:\n" << joinLines(recorder.heldInputs());
     }
 
+    static constexpr const char* kPlugin = "fuzzy_test";              // a plug-in that loads
+    static constexpr const char* kFailingPlugin = "fuzzy_init_fails";  // one whose Init refuses
+    static constexpr const char* kSuffix = INPUTMAP_PLUGIN_SUFFIX;
+
     platform::TraceSink sink;
+    TracingLibraries libraries{sink};
     platform::RecordingPlatform recorder;
     RecordingHost host;
     size_t baseline_ = 0;  // threads before the module starts
@@ -137,18 +152,20 @@ TEST_F(TearDownTest, AWaitOnTheHostThreadLastsAsTheKeyAsks) {
     EXPECT_GE(timed([] { Mod_OnKeyMap(1, 1); }), milliseconds(299));
 }
 
-TEST_F(TearDownTest, AStartThatFailsAtAnyStepLeavesNoThread) {
+TEST_F(TearDownTest, AStartThatFailsAtAnyStepLeavesNoThreadAndNoLibrary) {
     // Trigger objects start their workers first, a mouse-step key starts the
-    // stepper in the KeyList, a range trigger its worker after it; then one
-    // step fails. Recognition modules get their row when they can fail.
+    // stepper in the KeyList, a range trigger its worker after it, and a
+    // recognition plug-in is loaded; then one step fails.
     const std::string workers = "<KeyTriggerObject name=\"t1\"/><KeyTriggerObject name=\"t2\"/>";
     const std::string keys = "<KeyList><Key name=\"up\"><Type>JUXMouse</Type><Dir>Up</Dir></Key>"
                              "<Key name=\"s\"><Type>String</Type><Content>s</Content></Key>";
     const std::string range = "<KeyRangeTrigger name=\"r\" mode=\"Normal\"><RangeSetting><Range key=\"s\">0:90:10:10</Range>"
                               "</RangeSetting></KeyRangeTrigger>";
+    const std::string plugin = std::string("<FuzzyModule name=\"f\" module=\"") + kPlugin + "\"/>";
     const std::string view = "<ViewList><View name=\"main\"><KeySetting><Key index=\"1\">up</Key></KeySetting></View></ViewList>";
-    ASSERT_EQ(start(settingsWith(workers + keys + "</KeyList>" + range + view)), 0);
+    ASSERT_EQ(start(settingsWith(workers + keys + "</KeyList>" + range + plugin + view)), 0) << joinLines(sink.lines());
     EXPECT_GE(processThreadCount(), baseline_ + 4) << "the file without a fault starts four threads";
+    EXPECT_EQ(libraries.loaded(), 1u) << "and loads a plug-in";
     Mod_Exit();
     const struct {
         const char* step;
@@ -164,11 +181,14 @@ TEST_F(TearDownTest, AStartThatFailsAtAnyStepLeavesNoThread) {
          "ERR:C_Cfg::load:loadKeyRangeTrigger error."},
         {"AccSetting", workers + keys + "</KeyList>" + range + "<AccSetting name=\"a\" rate=\"10\"/>", 6,
          "ERR:C_Cfg::load:loadAccSetting error."},
-        {"ViewList", workers + keys + "</KeyList>" + range +
+        {"FuzzyModule: a plug-in whose Init fails",
+         workers + keys + "</KeyList>" + range + plugin + "<FuzzyModule name=\"g\" module=\"" + kFailingPlugin + "\"/>", 6,
+         "ERR:C_Cfg::load:loadFuzzy error."},
+        {"ViewList", workers + keys + "</KeyList>" + range + plugin +
                          "<ViewList><View name=\"main\"><KeySetting><Key index=\"1\">missing</Key></KeySetting></View></ViewList>",
          6, "ERR:C_Cfg::load:loadViewList error."},
         {"joystick connect", workers + keys + "<Key name=\"g\"><Type>VJ</Type><Content>DOWN:{BT1-DN}</Content></Key></KeyList>" +
-                                 range + view,
+                                 range + plugin + view,
          9, "Joystick::Connect Failed!"},
     };
     for (const auto& r : rows) {
@@ -200,8 +220,9 @@ TEST_F(TearDownTest, ASecondInitWithoutExitEndsTheFirstStart) {
 
 // Presses, touches, samples and events from the host thread while several
 // trigger and range workers play, the mouse stepper moves, pads and the mouse
-// pad follow fingers, a joystick key plays and the view switches; then
-// Mod_Exit, in several rounds. A key in a ten-minute wait is among them.
+// pad follow fingers, a joystick key plays, a recognition plug-in reads the
+// samples and the view switches; then Mod_Exit, in several rounds. A key in a
+// ten-minute wait is among them.
 TEST_F(TearDownTest, StressedTearDownLeavesNoThreadAndNothingDown) {
     const std::string xml = settingsWith(R"(
         <KeyTriggerObject name="t1"/><KeyTriggerObject name="t2"/><KeyTriggerObject name="t3"/><KeyTriggerObject name="t4"/>
@@ -231,6 +252,7 @@ TEST_F(TearDownTest, StressedTearDownLeavesNoThreadAndNothingDown) {
           <Action type="AxisRangeTrigger"><Axis>X</Axis><AddToAngle>-90</AddToAngle><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>
         <AccSetting name="roll" rate="50"><AccLowPassConst>1000</AccLowPassConst><AccHighPassConst>1</AccHighPassConst>
           <Action type="AxisRangeTrigger"><Axis>Y</Axis><KeyRangeTrigger>hold</KeyRangeTrigger></Action></AccSetting>
+        <FuzzyModule name="recogniser" module="fuzzy_test"/>
         <ViewList>
           <View name="main"><KeySetting>
             <Key index="1">space</Key><Key index="2">shift</Key><Key index="3">drag</Key><Key index="4">tab</Key>
@@ -241,6 +263,7 @@ TEST_F(TearDownTest, StressedTearDownLeavesNoThreadAndNothingDown) {
           <DirPad><Type>Circle</Type><SignalType>Digital</SignalType><Origin>100,100</Origin><InRadius>10</InRadius>
             <OutRadius>100</OutRadius><KeySetting><DirU>up</DirU><DirD>ctrl</DirD><DirL>left</DirL><DirR>space</DirR></KeySetting></DirPad>
           <MousePad><ClickTime>2</ClickTime><Origin>200,0</Origin><Width>200</Width><Height>200</Height></MousePad>
+          <Fuzzy><Module>recogniser</Module><ActionKey result="1">drag</ActionKey><ActionKey result="2">z</ActionKey></Fuzzy>
           </View>
           <View name="second"><KeySetting>
             <Key index="1">tab</Key><Key index="2">z</Key><Key index="3">right</Key><Key index="4">space</Key>
