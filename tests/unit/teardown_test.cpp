@@ -1,6 +1,6 @@
 // Tear-down on real threads and the wall clock: Mod_Exit ends whatever the
-// module's workers are doing, a failed load or a second start leaves no thread
-// behind, and nothing stays down. Time limits are wide, so that the tests hold
+// module's workers are doing, a failed start or a second start leaves no
+// thread or library behind, and nothing stays down. Time limits are wide, so that the tests hold
 // on a loaded two-core machine and under ThreadSanitizer; the waits they cut
 // short are ten minutes long.
 #include <gtest/gtest.h>
