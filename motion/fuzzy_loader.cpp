@@ -3,15 +3,6 @@
 #include "config/xml/xml_wrapper.h"
 #include "motion/fuzzy_module.h"
 
-namespace {
-
-int32_t fail(const char* method, const char* message) {
-    C_LoadContext::reportError(method, message);
-    return -1;
-}
-
-}  // namespace
-
 int32_t loadFuzzy(const CXmlNodeWrapper& root, const C_LoadContext& context, C_NameMap<C_CfgFuzzyModule>& modules) {
     static const char* const kMethod = "C_Cfg::loadFuzzy";
     CXmlNodeListWrapper elements = root.children(u"FuzzyModule");
@@ -19,12 +10,12 @@ int32_t loadFuzzy(const CXmlNodeWrapper& root, const C_LoadContext& context, C_N
         CXmlNodeWrapper element = elements.item(i);
         auto module = std::make_unique<C_CfgFuzzyModule>();
         module->name = element.attribute(u"name");
-        if (module->name.empty()) return fail(kMethod, "No 'name'");
+        if (module->name.empty()) return C_LoadContext::fail(kMethod, "No 'name'");
         const WString fileName = element.attribute(u"module");
-        if (fileName.empty()) return fail(kMethod, "No 'module'");
+        if (fileName.empty()) return C_LoadContext::fail(kMethod, "No 'module'");
         const WString argument = element.child(u"Argument").text();  // empty when absent
         if (loadFuzzyModule(*module, context.dataDirectory(), fileName, argument) != 0)
-            return fail(kMethod, "Load module failed");
+            return C_LoadContext::fail(kMethod, "Load module failed");
         // A later module of a known name can never be reached: it is let go at once.
         addByName(modules, std::move(module));
     }
@@ -37,20 +28,20 @@ int32_t loadViewFuzzy(const CXmlNodeWrapper& viewElement, const C_LoadContext& c
     CXmlNodeWrapper element = viewElement.child(u"Fuzzy");
     if (element.isNull()) return 0;
     CXmlNodeWrapper moduleName = element.child(u"Module");
-    if (moduleName.isNull()) return fail(kMethod, "No 'Module'");
+    if (moduleName.isNull()) return C_LoadContext::fail(kMethod, "No 'Module'");
     C_CfgFuzzyModule* module = context.findFuzzyModule(moduleName.text());
-    if (!module) return fail(kMethod, "Not-Found 'Module'");
+    if (!module) return C_LoadContext::fail(kMethod, "Not-Found 'Module'");
     binding = std::make_unique<C_CfgViewFuzzy>();
     binding->module = module;
     CXmlNodeListWrapper actionKeys = element.children(u"ActionKey");
     for (int32_t i = 0; i < actionKeys.count(); ++i) {
         CXmlNodeWrapper actionKey = actionKeys.item(i);
         const WString result = actionKey.attribute(u"result");
-        if (result.empty()) return fail(kMethod, "No 'result' in 'ActionKey'");
+        if (result.empty()) return C_LoadContext::fail(kMethod, "No 'result' in 'ActionKey'");
         const WString keyName = actionKey.text();
-        if (keyName.empty()) return fail(kMethod, "Invalid 'ActionKey'");
+        if (keyName.empty()) return C_LoadContext::fail(kMethod, "Invalid 'ActionKey'");
         C_CfgKey* key = context.findKey(keyName);
-        if (!key) return fail(kMethod, "Not-Found 'ActionKey'");
+        if (!key) return C_LoadContext::fail(kMethod, "Not-Found 'ActionKey'");
         binding->actionKeys.emplace(text::wtoi(result), key);  // the first key of a result stays
     }
     return 0;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/text.h"
 
@@ -36,6 +37,12 @@ class C_LoadContext {
 public:
     // Prints one loader error line: "ERR:<method>:<message>".
     static void reportError(const char* method, const char* message);
+    // The same line, answering the -1 a failing loader returns.
+    static int32_t fail(const char* method, const char* message) {
+        reportError(method, message);
+        return -1;
+    }
+    static int32_t fail(const char* method, const std::string& message) { return fail(method, message.c_str()); }
 
     virtual C_CfgKey* findKey(const WString& name) const = 0;
     virtual C_CfgKeyTriggerObject* findTriggerObject(const WString& name) const = 0;
