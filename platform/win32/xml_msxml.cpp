@@ -123,6 +123,18 @@ std::unique_ptr<XmlNodeList> MsxmlNode::children(const WString& name) const {
     return std::make_unique<MsxmlNodeList>(list);
 }
 
+// Only a file on a disk that this process can read is a settings file: a
+// directory, a device (NUL, CON, COM1), a pipe, a URL or a file that is locked
+// or not ours fails here, before the parser is given the path.
+bool readableDiskFile(const WString& path) {
+    HANDLE file = CreateFileW(wz(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    return disk;
+}
+
 class MsxmlDocument final : public XmlDocument {
 public:
     explicit MsxmlDocument(IXMLDOMDocument* doc) : doc_(doc) {}
@@ -131,6 +143,9 @@ public:
     MsxmlDocument& operator=(const MsxmlDocument&) = delete;
 
     bool load(const WString& path) override {
+        // After a failed load the document has no root, as after a parse error.
+        loaded_ = false;
+        if (!readableDiskFile(path)) return false;
         doc_->put_async(VARIANT_FALSE);
         configureParsing();
         VARIANT source;
@@ -140,11 +155,12 @@ public:
         VARIANT_BOOL ok = VARIANT_FALSE;
         HRESULT hr = doc_->load(source, &ok);
         VariantClear(&source);
-        return hr == S_OK && ok == VARIANT_TRUE;
+        loaded_ = hr == S_OK && ok == VARIANT_TRUE;
+        return loaded_;
     }
     std::unique_ptr<XmlNode> root() const override {
         IXMLDOMElement* element = nullptr;
-        if (FAILED(doc_->get_documentElement(&element)) || !element) return nullptr;
+        if (!loaded_ || FAILED(doc_->get_documentElement(&element)) || !element) return nullptr;
         IXMLDOMNode* node = nullptr;
         HRESULT hr = element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(&node));
         release(element);
@@ -174,6 +190,7 @@ private:
     }
 
     IXMLDOMDocument* doc_;
+    bool loaded_ = false;
 };
 
 std::unique_ptr<XmlDocument> createMsxmlDocument() {
