@@ -3,8 +3,8 @@
 // byte, session lines of host calls (key, touch, acc, event, wait, and window,
 // which opens a scripted window; a bad line is passed over). The module
 // starts on the file, plays the calls, settling its workers after each, and
-// stops. Afterwards no thread of the module may be left, and no key or mouse
-// button may be down.
+// stops. Afterwards no thread of the module may be left, no plug-in loaded,
+// and no key or mouse button may be down.
 //
 // Input sources of other subsystems join through the same exports: their
 // calls are already here, and their settings come with the seeds and the
@@ -47,19 +47,28 @@ public:
 
 // A settings file decides which library a plug-in loads: here only the
 // build's own plug-ins load, found by file name in the build's plug-in folder.
+// Counts the libraries loaded and not yet unloaded.
 class BuildPlugins final : public platform::Libraries {
 public:
     Handle load(const WString& path) override {
         const WString name = path.substr(path.find_last_of(u"/\\") + 1);
         for (const char* plugin : {"fuzzy_test", "gesture"}) {
             const WString file = text::fromUtf8(plugin);
-            if (name == file || name == file + text::fromUtf8(INPUTMAP_PLUGIN_SUFFIX))
-                return platform::nativeLibraries().load(text::fromUtf8(INPUTMAP_PLUGIN_DIR "/") + file);
+            if (name == file || name == file + text::fromUtf8(INPUTMAP_PLUGIN_SUFFIX)) {
+                Handle library = platform::nativeLibraries().load(text::fromUtf8(INPUTMAP_PLUGIN_DIR "/") + file);
+                if (library) ++loaded;
+                return library;
+            }
         }
         return nullptr;
     }
     void* symbol(Handle library, const char* name) override { return platform::nativeLibraries().symbol(library, name); }
-    void unload(Handle library) override { platform::nativeLibraries().unload(library); }
+    void unload(Handle library) override {
+        --loaded;
+        platform::nativeLibraries().unload(library);
+    }
+
+    int loaded = 0;
 };
 
 std::vector<SessionStep> calls(const std::string& text) {
@@ -142,5 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Mod_Exit();
     fuzzCheck(threadCountSettledTo(threads) == threads, "a thread of the module is left after Mod_Exit");
     fuzzCheck(recorder.heldInputs().empty(), "left down after Mod_Exit", recorder.heldInputs());
+    fuzzCheck(plugins.loaded == 0, "a plug-in is still loaded after Mod_Exit");
     return 0;
 }
