@@ -104,10 +104,17 @@
     return node;
   }
 
-  function label(parent, x, y, text, cls = 'label') {
+  function label(parent, x, y, text, cls = 'label', size = 13) {
     if (!text) return;
-    const t = svg('text', {x, y, class: cls, 'font-size': 13 / scale}, parent);
+    const t = svg('text', {x, y, class: cls, 'font-size': size / scale}, parent);
     t.textContent = text;
+  }
+
+  // An arrow over a smaller name, for the narrow left and right sectors.
+  function sideLabel(parent, x, y, arrow, name) {
+    if (!name) return;
+    label(parent, x, y - 8 / scale, arrow);
+    label(parent, x, y + 8 / scale, name, 'label', 11);
   }
 
   // The farthest corner of the view's pads: a view larger than the screen
@@ -143,8 +150,8 @@
     const mid = (Math.max(p.inRadius, 0) + p.outRadius) / 2;
     label(g, p.x, p.y - mid, p.keys.up && `\u25B2 ${p.keys.up}`);
     label(g, p.x, p.y + mid, p.keys.down && `\u25BC ${p.keys.down}`);
-    label(g, p.x - mid, p.y, p.keys.left && `\u25C0 ${p.keys.left}`);
-    label(g, p.x + mid, p.y, p.keys.right && `${p.keys.right} \u25B6`);
+    sideLabel(g, p.x - mid, p.y, '\u25C0', p.keys.left);
+    sideLabel(g, p.x + mid, p.y, '\u25B6', p.keys.right);
   }
 
   function drawSquare(g, p) {
@@ -160,8 +167,8 @@
     const cx = p.x + (xs[1] + xs[2]) / 2, cy = p.y + (ys[1] + ys[2]) / 2;
     label(g, cx, p.y + ys[1] / 2, p.keys.up && `\u25B2 ${p.keys.up}`);
     label(g, cx, p.y + (ys[2] + ys[3]) / 2, p.keys.down && `\u25BC ${p.keys.down}`);
-    label(g, p.x + xs[1] / 2, cy, p.keys.left && `\u25C0 ${p.keys.left}`);
-    label(g, p.x + (xs[2] + xs[3]) / 2, cy, p.keys.right && `${p.keys.right} \u25B6`);
+    sideLabel(g, p.x + xs[1] / 2, cy, '\u25C0', p.keys.left);
+    sideLabel(g, p.x + (xs[2] + xs[3]) / 2, cy, '\u25B6', p.keys.right);
   }
 
   // Two halves along the pad's axis with the dead zone between them: the
