@@ -25,7 +25,7 @@
   let layout = null;
   let view = null;
   let scale = 1;  // CSS pixels per unit of the settings' coordinates
-  let reconnectWhenShown = false;
+  let awayWhileHidden = false;  // the connection was closed because the page was hidden
 
   function setStatus(text, kind) {
     statusLine.textContent = text;
@@ -56,7 +56,11 @@
     ws.onclose = (e) => {
       if (socket === ws) socket = null;
       forgetInput();
-      if (reconnectWhenShown) return;
+      if (ws.closedForHidden) {
+        awayWhileHidden = true;
+        if (document.visibilityState === 'visible') comeBack();
+        return;
+      }
       const why = e.reason || (opened ? 'the host tool went away' : 'wrong pairing token, or the host tool is not running');
       setStatus(`${opened ? 'disconnected' : 'refused'}: ${why} (tap to retry)`, 'error');
     };
@@ -82,13 +86,16 @@
 
   // Hidden or closed, the handset is gone: the host tool tells the module,
   // which lets go of everything held. Shown again, it comes back.
+  function comeBack() {
+    awayWhileHidden = false;
+    if (!socket) connect();
+  }
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden' && socket) {
-      reconnectWhenShown = true;
+      socket.closedForHidden = true;
       socket.close(1000, 'page hidden');
-    } else if (document.visibilityState === 'visible' && reconnectWhenShown) {
-      reconnectWhenShown = false;
-      if (!socket) connect();
+    } else if (document.visibilityState === 'visible' && awayWhileHidden) {
+      comeBack();
     }
   });
   window.addEventListener('pagehide', () => {
