@@ -1,6 +1,8 @@
 #include "config/cfg.h"
 
 #include "config/xml/xml_wrapper.h"
+#include "joystick/joystick.h"
+#include "joystick/key_vj.h"
 #include "keys/cfg_key.h"
 #include "keys/key_loader.h"
 #include "keys/mouse_stepper.h"
@@ -10,12 +12,20 @@
 #include "motion/acc_setting.h"
 #include "motion/range_trigger.h"
 #include "motion/range_trigger_loader.h"
+#include "motion/fuzzy_loader.h"
+#include "motion/fuzzy_module.h"
 #include "module/views/cfg_view.h"
 #include "module/views/view_loader.h"
 
-C_Cfg::C_Cfg(WString dataDirectory) : dataDirectory_(std::move(dataDirectory)), keyTypes_(standardKeyTypes()) {
-    // Joystick keys are known by name; this build cannot play them yet.
-    keyTypes_.push_back({u"VJ", KEY_TYPE_VJ, nullptr});
+C_Cfg::C_Cfg(WString dataDirectory)
+    : dataDirectory_(std::move(dataDirectory)),
+      keyTypes_(standardKeyTypes()),
+      joystickHardwareId_(platform::kJoystickHardwareId) {
+    // The first joystick key creates the one joystick that all of them drive.
+    keyTypes_.push_back({u"VJ", KEY_TYPE_VJ, [this](const WString& content) -> std::unique_ptr<C_Key> {
+                             if (!joystick_) joystick_ = std::make_unique<JoyStick>(joystickHardwareId_);
+                             return std::make_unique<C_KeyVJ>(joystick_.get(), content);
+                         }});
 }
 
 C_Cfg::~C_Cfg() {
@@ -30,9 +40,9 @@ C_Cfg::~C_Cfg() {
     keys_.clear();
     triggerSettings_.clear();
     accSettings_.clear();  // with their actions
-    // Recognition plug-ins are torn down here once that section exists.
+    fuzzyModules_.clear();  // each plug-in: UnInit, then unloaded
     mouseStepper_.reset();  // clears its flags and joins its thread
-    // The joystick is disconnected here once joystick keys exist.
+    joystick_.reset();      // lets go of what its report holds and disconnects
 }
 
 C_CfgView* C_Cfg::findView(const WString& name) const { return findByName(views_, name); }
@@ -47,6 +57,7 @@ C_CfgKeyRangeTrigger* C_Cfg::findRangeTrigger(const WString& name) const {
     return findByName(rangeTriggers_, name);
 }
 C_CfgAccSetting* C_Cfg::findAccSetting(const WString& name) const { return findByName(accSettings_, name); }
+C_CfgFuzzyModule* C_Cfg::findFuzzyModule(const WString& name) const { return findByName(fuzzyModules_, name); }
 
 C_MouseStepper& C_Cfg::ensureMouseStepper() {
     if (!mouseStepper_) mouseStepper_ = std::make_unique<C_MouseStepper>();
@@ -98,6 +109,15 @@ int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
 }
 
 int32_t C_Cfg::loadKeyList(const CXmlNodeWrapper& root) {
+    // The device path the joystick of the joystick keys is known by.
+    CXmlNodeWrapper hardwareId = root.child(u"JoyStickHardwareId");
+    if (!hardwareId.isNull()) {
+        if (!isJoyStickHardwareId(hardwareId.text())) {
+            reportError("C_Cfg::loadKeyList", "Invalid 'JoyStickHardwareId'");
+            return -1;
+        }
+        joystickHardwareId_ = hardwareId.text();
+    }
     const C_KeyListLoad load{*this, keyTypes_, [this]() -> C_MouseStepper& { return ensureMouseStepper(); }};
     return ::loadKeyList(root, load, keys_);
 }
@@ -108,7 +128,8 @@ int32_t C_Cfg::loadKeyRangeTrigger(const CXmlNodeWrapper& root) {
 
 int32_t C_Cfg::loadAccSetting(const CXmlNodeWrapper& root) { return ::loadAccSetting(root, *this, accSettings_); }
 
+int32_t C_Cfg::loadFuzzy(const CXmlNodeWrapper& root) { return ::loadFuzzy(root, *this, fuzzyModules_); }
+
 int32_t C_Cfg::loadViewList(const CXmlNodeWrapper& root) { return ::loadViewList(root, *this, views_); }
 
 // Sections that are not part of the module yet read nothing and succeed.
-int32_t C_Cfg::loadFuzzy(const CXmlNodeWrapper&) { return 0; }            // recognition plug-ins: not yet supported

@@ -2,43 +2,10 @@
 
 #include <vector>
 
+#include "keys/key_content.h"
 #include "platform/platform.h"
 
 namespace {
-
-struct ContentPart {
-    WString name;
-    MacroText value;
-};
-
-// Splits "NAME:value,NAME:value" content: empty parts are skipped, leading
-// blanks of a part are skipped, and runs of ':' separate name and value.
-std::vector<ContentPart> parseContent(const WString& content) {
-    std::vector<ContentPart> parts;
-    size_t start = 0;
-    while (start <= content.size()) {
-        size_t comma = content.find(u',', start);
-        if (comma == WString::npos) comma = content.size();
-        WString part = content.substr(start, comma - start);
-        start = comma + 1;
-        size_t i = 0;
-        while (i < part.size() && part[i] == u' ') ++i;
-        std::vector<WString> fields;
-        while (i < part.size() && fields.size() < 2) {
-            while (i < part.size() && part[i] == u':') ++i;
-            size_t end = part.find(u':', i);
-            if (end == WString::npos) end = part.size();
-            if (end > i) fields.push_back(part.substr(i, end - i));
-            i = end;
-        }
-        if (fields.empty()) continue;
-        ContentPart p;
-        p.name = fields[0];
-        if (fields.size() > 1) p.value = fields[1];
-        parts.push_back(std::move(p));
-    }
-    return parts;
-}
 
 void runText(C_KeyMacro& macro, const MacroText& text) {
     if (text) macro.run(*text);
@@ -48,7 +15,7 @@ void runText(C_KeyMacro& macro, const MacroText& text) {
 
 std::unique_ptr<C_KeyButton> C_KeyButton::fromContent(const WString& content) {
     auto key = std::make_unique<C_KeyButton>();
-    for (ContentPart& part : parseContent(content)) {
+    for (C_KeyContentPart& part : parseKeyContent(content)) {
         if (!part.value) continue;
         if (part.name == u"DOWN")
             key->downMacro = part.value;
@@ -86,7 +53,7 @@ std::unique_ptr<C_Key> C_KeyButton::clone() const {
 
 std::unique_ptr<C_KeyClick> C_KeyClick::fromContent(const WString& content) {
     auto key = std::make_unique<C_KeyClick>();
-    for (ContentPart& part : parseContent(content)) {
+    for (C_KeyContentPart& part : parseKeyContent(content)) {
         if (part.name == u"WAIT") {
             // A wait without a value, or a negative one, does not wait.
             int32_t wait = part.value ? text::wtoi(*part.value) : 0;

@@ -5,8 +5,10 @@
 set -euo pipefail
 
 want=(cmake ninja-build g++ libxml2-dev googletest libgtest-dev libbenchmark-dev locales)
+# The X11 output and its tests: Xvfb, a small window manager, xprop.
+want+=(pkg-config libx11-dev libxtst-dev libcanberra-dev xvfb evilwm x11-utils python3)
 # The host tool's handset page (--serve) and its browser test.
-want+=(pkg-config libcivetweb-dev libqrencode-dev nlohmann-json3-dev chromium)
+want+=(libcivetweb-dev libqrencode-dev nlohmann-json3-dev chromium)
 command -v npm >/dev/null || want+=(nodejs npm)
 if [[ "${1:-}" == "--win32" ]]; then
   want+=(g++-mingw-w64-i686 wine wine32:i386)

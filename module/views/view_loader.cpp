@@ -2,12 +2,15 @@
 
 #include "config/xml/xml_wrapper.h"
 #include "module/views/cfg_view.h"
+#include "motion/fuzzy_loader.h"
+#include "pads/pad_loader.h"
 
 namespace {
 
-// Pads, the mouse pad and recognition bindings are not supported yet: their
-// elements are read by nothing and the loaders succeed.
-int32_t loadNothing(const CXmlNodeWrapper&, const C_LoadContext&, C_CfgView&) { return 0; }
+// The view's Fuzzy element, read by the plug-ins' own loader.
+int32_t loadViewFuzzyBinding(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {
+    return loadViewFuzzy(viewElement, context, view.fuzzy);
+}
 
 }  // namespace
 
@@ -22,11 +25,11 @@ int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, 
     };
     static const ViewLoader kLoaders[] = {
         {&loadViewKeySetting, "loadViewKeySetting failed."},
-        {&loadNothing, "loadViewDirPad failed."},
-        {&loadNothing, "loadViewTwoWayPad failed."},
-        {&loadNothing, "loadViewMousePad failed."},
+        {&loadViewDirPad, "loadViewDirPad failed."},
+        {&loadViewTwoWayPad, "loadViewTwoWayPad failed."},
+        {&loadViewMousePad, "loadViewMousePad failed."},
         {&loadViewAcc, "loadViewAcc failed."},
-        {&loadNothing, "loadViewFuzzy failed."},
+        {&loadViewFuzzyBinding, "loadViewFuzzy failed."},
     };
 
     CXmlNodeListWrapper elements = list.children(u"View");
@@ -73,6 +76,14 @@ int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, const C_LoadConte
     }
     view.keySetting = std::move(map);
     return 0;
+}
+
+int32_t loadViewDirPad(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {
+    return loadDirPads(viewElement, context, view.dirPads);
+}
+
+int32_t loadViewTwoWayPad(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {
+    return loadTwoWayPads(viewElement, context, view.twoWayPads);
 }
 
 int32_t loadViewAcc(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {

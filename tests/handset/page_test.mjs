@@ -300,6 +300,7 @@ try {
     const refusals = [
       ['x'.repeat(5000), 1009, 'oversized message: 5000 bytes (at most 4096)'],
       ['wait 10', 1008, 'malformed message: \'wait\' is no call of the handset'],
+      ['window Report', 1008, 'malformed message: \'window\' is no call of the handset'],
       ['acc nan 0 0', 1008, 'malformed message: a sample that is not a finite number'],
       ['key 70000 down', 1008, 'malformed message: bad key code \'70000\''],
       ['key 1 down # up', 1008, 'malformed message: a message is one line of printable ASCII without \'#\''],

@@ -42,7 +42,8 @@ bool parseHandsetMessage(const std::string& message, SessionStep& step, std::str
     step = std::move(steps[0]);
     switch (step.kind) {
         case SessionStep::Wait:
-            why = "'wait' is no call of the handset";
+        case SessionStep::Window:
+            why = "'" + message.substr(0, message.find(' ')) + "' is no call of the handset";
             return false;
         case SessionStep::Acc:
             for (double v : step.acc)
@@ -70,6 +71,8 @@ std::string sessionLine(const SessionStep& step) {
             return "acc " + number(step.acc[0]) + " " + number(step.acc[1]) + " " + number(step.acc[2]);
         case SessionStep::Wait:
             return "wait " + std::to_string(step.waitMs);
+        case SessionStep::Window:
+            return "window " + step.title;
         case SessionStep::Touch: {
             std::string line = "touch";
             for (size_t i = 0; i < step.touches.size(); ++i) {

@@ -14,7 +14,7 @@ constexpr size_t kMaxHandsetMessage = 4096;
 
 // One message to one call: every field within the width of the record it
 // fills, touch times and samples finite, at most 255 touch points (the count
-// is 8 bits), no waits. False with why set otherwise.
+// is 8 bits), no waits or windows. False with why set otherwise.
 bool parseHandsetMessage(const std::string& message, SessionStep& step, std::string& why);
 
 // The session line of a call; touches always with tap count and time.

@@ -440,7 +440,8 @@ void Server::call(const ModCallbackTable& module, SessionStep step) {
             break;
         }
         case SessionStep::Wait:
-            break;
+        case SessionStep::Window:
+            break;  // refused as messages
     }
 }
 
