@@ -6,8 +6,9 @@
 //   node page_test.mjs HOST-PROGRAM SETTINGS.xml
 import {spawn, spawnSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {connect} from 'node:net';
 import {tmpdir} from 'node:os';
-import {join} from 'node:path';
+import {dirname, join} from 'node:path';
 import puppeteer from 'puppeteer-core';
 
 const [hostProgram, settings] = process.argv.slice(2);
@@ -38,6 +39,24 @@ server.stderr.on('data', (d) => { messages += d; });
 const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({code, signal})));
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A request as written, and the whole answer.
+function rawHttp(port, request) {
+  return new Promise((resolve, reject) => {
+    const socket = connect(port, '127.0.0.1', () => socket.end(request));
+    let answer = '';
+    socket.setTimeout(5000, () => socket.destroy(new Error('no answer')));
+    socket.on('data', (d) => { answer += d; });
+    socket.on('end', () => resolve(answer));
+    socket.on('error', reject);
+  });
+}
+// Whether anything listens there.
+function listening(host, port) {
+  return new Promise((resolve) => {
+    const socket = connect(port, host, () => { socket.destroy(); resolve(true); });
+    socket.on('error', () => resolve(false));
+  });
+}
 async function until(what, test, ms = 5000) {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) {
     const v = test();
@@ -123,6 +142,28 @@ try {
   check('drawn at the settings\' scale', (await page.$eval('#pads g', (g) => g.getAttribute('transform'))) === 'scale(1)');
   check('pads drawn', (await page.$$eval('#pads circle', (n) => n.length)) === 2 &&
                       (await page.$$eval('#pads rect', (n) => n.length)) === 3);
+  // The view as the settings lay it out: the buttons with their key names
+  // and codes, the pads at their origins and sizes with their keys' names.
+  const drawn = () => page.evaluate(() => {
+    const attrs = (n, names) => names.map((a) => n.getAttribute(a)).map((v) => (isNaN(Number(v)) ? v : Number(v)));
+    return {
+      buttons: [...document.querySelectorAll('#buttons .key')].map((n) => [n.firstChild.textContent, n.querySelector('small').textContent]),
+      circles: [...document.querySelectorAll('#pads circle')].map((n) => attrs(n, ['cx', 'cy', 'r', 'class'])),
+      rects: [...document.querySelectorAll('#pads rect')].map((n) => attrs(n, ['x', 'y', 'width', 'height', 'class'])),
+      labels: [...document.querySelectorAll('#pads text')].map((n) => n.textContent),
+    };
+  });
+  {
+    const got = await drawn();
+    const want = {
+      buttons: [['jump', '1'], ['toMenu', '9']],
+      circles: [[100, 100, 80, 'pad'], [100, 100, 15, 'dead']],
+      // The mouse pad, the two-way pad and the dead zone between its halves.
+      rects: [[0, 200, 360, 200, 'mouse'], [200, 30, 150, 60, 'pad'], [265, 30, 19, 60, 'dead']],
+      labels: ['mouse pad', '\u25C0 prev', 'next \u25B6', '\u25B2 up', '\u25BC down', '\u25C0', 'left', '\u25B6', 'right'],
+    };
+    check('the view as laid out', JSON.stringify(got) === JSON.stringify(want), JSON.stringify(got));
+  }
   const at = (x, y) => ({x: field.left + x, y: field.top + y});
   const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
   async function buttonCentre(code) {
@@ -231,6 +272,9 @@ try {
     await pressButton(9);
     await releaseButton();
     await page.waitForFunction(() => document.getElementById('view-name').textContent === 'Menu');
+    const menu = await drawn();
+    check('the new view drawn', JSON.stringify(menu) === JSON.stringify({buttons: [['save', '1'], ['toPlay', '9']], circles: [], rects: [], labels: []}),
+          JSON.stringify(menu));
     await until('the end of the switch', () => has(from, 'handset: event 3 2'));
     check('switch reported once drawn', inOrder(from, ['handset: key 9 down', 'setHandsetView 1', 'handset: event 3 2']) > 0,
           since(from).join('\n'));
@@ -247,16 +291,20 @@ try {
   }
 
   // Closing the page while a button and a finger are held: the disconnect
-  // event lets go of the button.
+  // event lets go of the button and of the direction pad's key.
   {
     const from = mark();
     await pressButton(1, 30);
     await touch('touchStart', [{...(await buttonCentre(1)), id: 30}, {...at(130, 100), id: 31}]);
     await until('the held button', () => has(from, 'keybd_event vk=0x20 scan=0x39 flags=0x0'));
+    await until('the held pad key', () => has(from, 'keybd_event vk=0x27 scan=0x4d flags=0x1'));
     await page.close();
     await until('the release', () => inOrder(from, ['handset: event 2 0', 'MODULE: DISCONNECT',
                                                     'keybd_event vk=0x20 scan=0x39 flags=0x2']) > 0);
     check('closing the page lets go', true);
+    const after = trace.indexOf('MODULE: DISCONNECT', from);
+    check('closing the page lets go of the pad key', trace.indexOf('keybd_event vk=0x27 scan=0x4d flags=0x3', after) > after,
+          since(from).join('\n'));
     check('no release from the page', !calls(from).includes('handset: key 1 up'), calls(from).join('\n'));
   }
 
@@ -318,7 +366,50 @@ try {
     await until('their disconnects', () => calls(from).length === refusals.length);
     check('nothing malformed reached the module', calls(from).every((l) => l === 'handset: event 2 0'), calls(from).join('\n'));
   }
+  // The pairing token exactly, as token=: anything else is refused before
+  // the handshake, and nothing reaches the module.
+  {
+    const from = mark();
+    const refused = () => (messages.match(/wrong or missing pairing token/g) || []).length;
+    const before = refused();
+    const queries = ['', '?token=', `?token=${token.slice(0, 31)}`, `?token=${token}0`, `?token=${token.toUpperCase()}`,
+                     `?tok=${token}`, `?token=${token.slice(0, 16)}%00${token.slice(16)}`];
+    for (const query of queries) {
+      const got = await probe.evaluate((address) => new Promise((resolve) => {
+        const ws = new WebSocket(address);
+        ws.onopen = () => resolve({open: true});
+        ws.onclose = (e) => resolve({open: false, code: e.code});
+      }), `${origin.replace('http', 'ws')}/handset${query}`);
+      check(`token refused: '${query}'`, !got.open && got.code === 1006, JSON.stringify(got));
+    }
+    await until('the refusals', () => refused() - before === queries.length);
+    check('refused tokens reach nothing', calls(from).length === 0, calls(from).join('\n'));
+  }
   await probe.close();
+
+  // The page's own three files and nothing else, whatever the path says:
+  // each answer is a file of the page (a request whose path decodes to one
+  // of its names), an error, or none at all (a request in absolute form).
+  {
+    const port = Number(new URL(origin).port);
+    const pageFile = (name) => readFileSync(join(dirname(hostProgram), 'handset-page', name), 'utf8');
+    const requests = [
+      ['GET /', 'index.html'], ['GET /handset.js', 'handset.js'], ['GET /handset%2ecss', 'handset.css'],
+      ['GET /handset.js%00.png', 'handset.js'], ['HEAD /handset.css', ''],
+      ['GET /../../../../../../etc/passwd', 404], ['GET /%2e%2e/%2e%2e/%2e%2e/%2e%2e/etc/passwd', 404],
+      ['GET /..%2f..%2f..%2f..%2fetc%2fpasswd', 404], ['GET /handset.js/../../../../../etc/passwd', 404],
+      ['GET //etc/passwd', 404], ['GET /..\\..\\..\\etc\\passwd', 404], ['GET /./handset.js', 404],
+      ['GET /index.html', 404], ['GET /handset-page/handset.js', 404], ['GET /serve.cpp', 404], ['GET /handset', 404],
+      ['GET ../../../../etc/passwd', 400], ['GET http://127.0.0.1/../../../../etc/passwd', null], ['POST /', 405],
+    ];
+    for (const [line, want] of requests) {
+      const got = await rawHttp(port, `${line} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+      const status = Number((got.match(/^HTTP\/1\.[01] (\d{3})/) || [])[1]) || null;
+      const body = got.slice(got.indexOf('\r\n\r\n') + 4);
+      const ok = typeof want === 'string' ? status === 200 && body === (want ? pageFile(want) : '') : status === want;
+      check(`served: ${line}`, ok && !got.includes('root:'), got.slice(0, 300));
+    }
+  }
   await browser.close();
   browser = null;
 
@@ -339,6 +430,25 @@ try {
         `live:\n${live.join('\n')}\nreplayed:\n${replayed.join('\n')}`);
   check('recorded every call', readFileSync(recordFile, 'utf8').split('\n').filter((l) => /^(key|touch|acc|event) /.test(l)).length ===
                                trace.filter((l) => l.startsWith('handset: ')).length);
+
+  // Where it listens: 127.0.0.1 unless an address is given, and only there
+  // (127.0.0.2 is loopback too, but another address).
+  for (const [listen, host, elsewhere] of [['0', '127.0.0.1', '127.0.0.2'], ['127.0.0.2:0', '127.0.0.2', '127.0.0.1']]) {
+    const other = spawn(hostProgram, ['--serve', listen, settings], {stdio: ['ignore', 'ignore', 'pipe']});
+    let banner = '';
+    other.stderr.on('data', (d) => { banner += d; });
+    const done = new Promise((resolve) => other.on('exit', (code) => resolve(code)));
+    try {
+      const address = await until(`the address of --serve ${listen}`, () => (banner.match(/http:\/\/[0-9.]+:\d+\/#[0-9a-f]{32}/) || [])[0]);
+      const {hostname, port} = new URL(address);
+      check(`--serve ${listen} prints ${host}`, hostname === host, banner);
+      check(`--serve ${listen} listens on ${host}`, await listening(host, Number(port)));
+      check(`--serve ${listen} not on ${elsewhere}`, !(await listening(elsewhere, Number(port))));
+    } finally {
+      other.kill('SIGTERM');
+    }
+    check(`--serve ${listen} stops`, (await done) === 0, banner);
+  }
 } catch (e) {
   failed++;
   console.log(`FAIL ${e.stack || e}`);
