@@ -2,7 +2,8 @@
 // buttons, a drag across the direction pad, taps on the mouse pad, tilt
 // samples and a view switch reach the module as their calls; a wrong token,
 // a second handset and malformed or oversized messages are refused; closing
-// the page lets go of what is held; the recorded session replays.
+// the page lets go of what is held; the recorded session replays; only the
+// page's own files are served; it listens on 127.0.0.1 unless told otherwise.
 //   node page_test.mjs HOST-PROGRAM SETTINGS.xml
 import {spawn, spawnSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
