@@ -3,6 +3,7 @@
 //   fuzz_dict macro      brace words of macro texts, as UTF-16LE (macro_fuzz)
 //   fuzz_dict settings   the same as UTF-8, and the key types (settings_fuzz)
 //   fuzz_dict session    the host tool's session words (session_fuzz)
+//   fuzz_dict handset    the same (handset_fuzz)
 //   fuzz_dict exports    settings and session words (exports_fuzz)
 // Any other name prints nothing. Element and attribute names are kept in
 // tests/fuzz/settings.dict.
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     const std::string form = argc > 1 ? argv[1] : "";
     std::vector<std::string> words;
     if (form == "macro" || form == "settings" || form == "exports") words = form == "macro" ? macroWords() : settingsWords();
-    if (form == "session" || form == "exports") words.insert(words.end(), std::begin(kSessionWords), std::end(kSessionWords));
+    if (form == "session" || form == "handset" || form == "exports") words.insert(words.end(), std::begin(kSessionWords), std::end(kSessionWords));
     if (form == "exports") words.push_back(std::string(1, '\0'));
     for (const std::string& word : words) print(word, form == "macro");
     return 0;
