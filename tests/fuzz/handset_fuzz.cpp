@@ -1,11 +1,12 @@
 // Fuzzes what the host tool reads from the handset page over the network:
 // any message is one host call or is refused with a reason. An accepted call
 // is one the handset may make, with finite numbers and at most 255 touch
-// points, and its session line reads back as the same call.
+// points, and its session line replays as the same call.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "tools/inputmap-host/handset_messages.h"
@@ -25,9 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzCheck(step.touches.size() <= 255, "at most 255 touch points", {message});
     for (const SessionTouch& t : step.touches)
         fuzzCheck(!t.hasTime || std::isfinite(t.time), "touch times are finite", {message});
+    // A recorded session replays the call. Its line may be longer than the
+    // message was, as it always gives each touch's tap count and time.
     const std::string line = sessionLine(step);
-    SessionStep again;
-    fuzzCheck(parseHandsetMessage(line, again, why) && sessionLine(again) == line,
-              "the call's session line reads back as the same call", {message, line, why});
+    std::vector<SessionStep> again;
+    std::string error;
+    fuzzCheck(parseSession(line, again, error) && again.size() == 1 && sessionLine(again[0]) == line,
+              "the call's session line reads back as the same call", {message, line, error});
     return 0;
 }
