@@ -35,10 +35,15 @@ std::string toUtf8(const std::u16string& s) {
     return out;
 }
 
-std::u16string fromUtf8(const std::string& s) {
-    std::u16string out;
+std::u16string fromUtf8(std::string_view s) {
+    // ASCII, the usual case, goes across unit by unit.
+    size_t ascii = 0;
+    while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+    std::u16string out(ascii, u'\0');
+    for (size_t k = 0; k < ascii; ++k) out[k] = static_cast<char16_t>(s[k]);
+    if (ascii == s.size()) return out;
     out.reserve(s.size());
-    size_t i = 0;
+    size_t i = ascii;
     while (i < s.size()) {
         unsigned char b = static_cast<unsigned char>(s[i]);
         uint32_t c;
