@@ -1,43 +1,37 @@
 #include "keys/key.h"
 
-#include <vector>
+#include <string_view>
 
 #include "platform/platform.h"
 
 namespace {
 
-struct ContentPart {
-    WString name;
-    MacroText value;
-};
-
-// Splits "NAME:value,NAME:value" content: empty parts are skipped, leading
-// blanks of a part are skipped, and runs of ':' separate name and value.
-std::vector<ContentPart> parseContent(const WString& content) {
-    std::vector<ContentPart> parts;
+// Reads "NAME:value,NAME:value" content and hands each part to use as
+// slices of the content itself: empty parts are skipped, leading blanks of a
+// part are skipped, and runs of ':' separate name and value. A part without
+// a value gives none.
+template <class Use>
+void forEachPart(std::u16string_view content, Use use) {
     size_t start = 0;
     while (start <= content.size()) {
         size_t comma = content.find(u',', start);
-        if (comma == WString::npos) comma = content.size();
-        WString part = content.substr(start, comma - start);
+        if (comma == std::u16string_view::npos) comma = content.size();
+        std::u16string_view part = content.substr(start, comma - start);
         start = comma + 1;
         size_t i = 0;
         while (i < part.size() && part[i] == u' ') ++i;
-        std::vector<WString> fields;
-        while (i < part.size() && fields.size() < 2) {
+        std::u16string_view fields[2];
+        size_t found = 0;
+        while (i < part.size() && found < 2) {
             while (i < part.size() && part[i] == u':') ++i;
             size_t end = part.find(u':', i);
-            if (end == WString::npos) end = part.size();
-            if (end > i) fields.push_back(part.substr(i, end - i));
+            if (end == std::u16string_view::npos) end = part.size();
+            if (end > i) fields[found++] = part.substr(i, end - i);
             i = end;
         }
-        if (fields.empty()) continue;
-        ContentPart p;
-        p.name = fields[0];
-        if (fields.size() > 1) p.value = fields[1];
-        parts.push_back(std::move(p));
+        if (found == 0) continue;
+        use(fields[0], found > 1 ? &fields[1] : nullptr);
     }
-    return parts;
 }
 
 void runText(C_KeyMacro& macro, const MacroText& text) {
@@ -48,13 +42,13 @@ void runText(C_KeyMacro& macro, const MacroText& text) {
 
 std::unique_ptr<C_KeyButton> C_KeyButton::fromContent(const WString& content) {
     auto key = std::make_unique<C_KeyButton>();
-    for (ContentPart& part : parseContent(content)) {
-        if (!part.value) continue;
-        if (part.name == u"DOWN")
-            key->downMacro = part.value;
-        else if (part.name == u"UP")
-            key->upMacro = part.value;
-    }
+    forEachPart(content, [&](std::u16string_view name, const std::u16string_view* value) {
+        if (!value) return;
+        if (name == u"DOWN")
+            key->downMacro.emplace(*value);
+        else if (name == u"UP")
+            key->upMacro.emplace(*value);
+    });
     return key;
 }
 
@@ -86,17 +80,17 @@ std::unique_ptr<C_Key> C_KeyButton::clone() const {
 
 std::unique_ptr<C_KeyClick> C_KeyClick::fromContent(const WString& content) {
     auto key = std::make_unique<C_KeyClick>();
-    for (ContentPart& part : parseContent(content)) {
-        if (part.name == u"WAIT") {
+    forEachPart(content, [&](std::u16string_view name, const std::u16string_view* value) {
+        if (name == u"WAIT") {
             // A wait without a value, or a negative one, does not wait.
-            int32_t wait = part.value ? text::wtoi(*part.value) : 0;
+            int32_t wait = value ? text::wtoi(WString(*value)) : 0;
             key->waitTime = wait > 0 ? wait : 0;
-        } else if (part.value && part.name == u"DOWN") {
-            key->downMacro = part.value;
-        } else if (part.value && part.name == u"UP") {
-            key->upMacro = part.value;
+        } else if (value && name == u"DOWN") {
+            key->downMacro.emplace(*value);
+        } else if (value && name == u"UP") {
+            key->upMacro.emplace(*value);
         }
-    }
+    });
     if (!key->downMacro || !key->upMacro) {  // a click needs both halves
         key->downMacro.reset();
         key->upMacro.reset();
