@@ -39,8 +39,8 @@ std::u16string fromUtf8(std::string_view s) {
     // ASCII, the usual case, goes across unit by unit.
     size_t ascii = 0;
     while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
-    std::u16string out(ascii, u'\0');
-    for (size_t k = 0; k < ascii; ++k) out[k] = static_cast<char16_t>(s[k]);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(s.data());
+    std::u16string out(bytes, bytes + ascii);
     if (ascii == s.size()) return out;
     out.reserve(s.size());
     size_t i = ascii;

@@ -54,6 +54,15 @@ bool matchUtf8(const xmlChar* s, std::u16string_view name, size_t& pos) {
 // The name as the DOM spells it: prefix:local when the element or attribute
 // has a prefix.
 bool hasName(const xmlChar* local, const xmlNs* ns, std::u16string_view name) {
+    if (!ns || !ns->prefix) {
+        // ASCII names, the usual case, compare unit by unit.
+        for (size_t i = 0;; ++i) {
+            const unsigned char c = local[i];
+            if (i == name.size()) return c == 0;
+            if (c >= 0x80 || name[i] >= 0x80) break;
+            if (c != name[i] || c == 0) return false;
+        }
+    }
     size_t pos = 0;
     if (ns && ns->prefix) {
         if (!matchUtf8(ns->prefix, name, pos) || pos >= name.size() || name[pos] != u':') return false;
@@ -250,7 +259,7 @@ public:
         parser->sax->entityDecl = declareEntity;
         // Entities substituted in place, no DTD or entity read from outside,
         // no network, and no report on any output.
-        const int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+        const int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
         QuietErrors quiet;
         std::unique_ptr<xmlDoc, FreeDoc> doc(xmlCtxtReadFile(parser.get(), file.c_str(), nullptr, options));
         if (!doc || !xmlDocGetRootElement(doc.get())) return false;
