@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "bench/rows.h"
 
@@ -280,6 +281,14 @@ void writeJson(const std::string& path, const std::vector<Entry>& rows, const st
     if (!out) std::cerr << "cannot write " << path << "\n";
 }
 
+// The one-minute load average: the figures mean most on an idle machine.
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string first;
+    in >> first;
+    return first.empty() ? "unknown" : first;
+}
+
 }  // namespace
 
 int defaultRepetitions() { return gRepetitions; }
@@ -368,6 +377,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
 
     bench::addAllRows();
+    const std::string loadBefore = bench::loadAverage();
     bench::RowReporter reporter(verbose);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -380,6 +390,8 @@ int main(int argc, char** argv) {
         done[e.info.name] = results.back();
     }
     bench::printTable(rows, results);
+    std::cout << "\nmachine: " << std::thread::hardware_concurrency() << " cores, load average " << loadBefore
+              << " at the start, " << bench::loadAverage() << " at the end\n";
     if (!jsonPath.empty()) bench::writeJson(jsonPath, rows, results);
     return 0;
 }

@@ -34,6 +34,16 @@ void bareParse(benchmark::State& state, const std::string& file) {
     }
 }
 
+// The reader's whole work on a document: the parse and the release.
+void parseAndRelease(benchmark::State& state, const std::string& file) {
+    Backend backend(platform::RecordingPlatform::Time::Real);
+    const WString path = text::fromUtf8(folder() + "/" + file);
+    for (auto _ : state) {
+        std::unique_ptr<platform::XmlDocument> doc = platform::xml().createDocument();
+        if (!doc->load(path)) state.SkipWithError("the settings file does not parse");
+    }
+}
+
 // Mod_Init as the host calls it; Mod_Exit is not counted.
 void moduleInit(benchmark::State& state, const std::string& file) {
     Backend backend(platform::RecordingPlatform::Time::Real);
@@ -145,6 +155,12 @@ void addLoadRows() {
                });
 
     const std::string file = fileOfKeys(10000);
+    // For comparison, without a target: Mod_Init also releases the document,
+    // which the parse alone does not pay for.
+    timedRow({"load_10000_dom", "ms", "the XML reader's parse of the same file and the release of its document",
+              std::nullopt},
+             [file](benchmark::State& s) { parseAndRelease(s, file); },
+             [file](benchmark::State& s) { moduleInit(s, file); }, {1e-6});
     measuredRow({"memory_10000", "MiB", "peak memory of the XML reader's parse of the same file",
                  ratioAtMost(1.3)},
                 [file] { return probeMiB("floor", file); }, [file] { return probeMiB("subject", file); },
