@@ -1,17 +1,29 @@
 #include "config/cfg.h"
 
 #include "config/xml/xml_wrapper.h"
+#include "joystick/joystick.h"
+#include "joystick/key_vj.h"
 #include "keys/cfg_key.h"
 #include "keys/key_loader.h"
 #include "keys/mouse_stepper.h"
 #include "keys/trigger_loader.h"
 #include "keys/trigger_worker.h"
+#include "motion/acc_loader.h"
+#include "motion/acc_setting.h"
+#include "motion/range_trigger.h"
+#include "motion/range_trigger_loader.h"
 #include "module/views/cfg_view.h"
 #include "module/views/view_loader.h"
 
-C_Cfg::C_Cfg(WString dataDirectory) : dataDirectory_(std::move(dataDirectory)), keyTypes_(standardKeyTypes()) {
-    // Joystick keys are known by name; this build cannot play them yet.
-    keyTypes_.push_back({u"VJ", KEY_TYPE_VJ, nullptr});
+C_Cfg::C_Cfg(WString dataDirectory)
+    : dataDirectory_(std::move(dataDirectory)),
+      keyTypes_(standardKeyTypes()),
+      joystickHardwareId_(platform::kJoystickHardwareId) {
+    // The first joystick key creates the one joystick that all of them drive.
+    keyTypes_.push_back({u"VJ", KEY_TYPE_VJ, [this](const WString& content) -> std::unique_ptr<C_Key> {
+                             if (!joystick_) joystick_ = std::make_unique<JoyStick>(joystickHardwareId_);
+                             return std::make_unique<C_KeyVJ>(joystick_.get(), content);
+                         }});
 }
 
 C_Cfg::~C_Cfg() {
@@ -21,13 +33,14 @@ C_Cfg::~C_Cfg() {
     // no worker can still be playing a key's action when the keys go.
     for (auto& entry : triggerObjects_) entry.second->worker->stopAll();
     triggerObjects_.clear();
-    // Range-trigger workers end here once range triggers exist.
+    // Range-trigger workers release the key their range holds, then end.
+    rangeTriggers_.clear();
     keys_.clear();
     triggerSettings_.clear();
-    // Accelerometer settings and recognition plug-ins are torn down here once
-    // those sections exist.
+    accSettings_.clear();  // with their actions
+    // Recognition plug-ins are torn down here once that section exists.
     mouseStepper_.reset();  // clears its flags and joins its thread
-    // The joystick is disconnected here once joystick keys exist.
+    joystick_.reset();      // lets go of what its report holds and disconnects
 }
 
 C_CfgView* C_Cfg::findView(const WString& name) const { return findByName(views_, name); }
@@ -38,6 +51,10 @@ C_CfgKeyTriggerObject* C_Cfg::findTriggerObject(const WString& name) const {
 C_CfgKeyTriggerSetting* C_Cfg::findTriggerSetting(const WString& name) const {
     return findByName(triggerSettings_, name);
 }
+C_CfgKeyRangeTrigger* C_Cfg::findRangeTrigger(const WString& name) const {
+    return findByName(rangeTriggers_, name);
+}
+C_CfgAccSetting* C_Cfg::findAccSetting(const WString& name) const { return findByName(accSettings_, name); }
 
 C_MouseStepper& C_Cfg::ensureMouseStepper() {
     if (!mouseStepper_) mouseStepper_ = std::make_unique<C_MouseStepper>();
@@ -89,13 +106,26 @@ int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
 }
 
 int32_t C_Cfg::loadKeyList(const CXmlNodeWrapper& root) {
+    // The device path the joystick of the joystick keys is known by.
+    CXmlNodeWrapper hardwareId = root.child(u"JoyStickHardwareId");
+    if (!hardwareId.isNull()) {
+        if (!isJoyStickHardwareId(hardwareId.text())) {
+            reportError("C_Cfg::loadKeyList", "Invalid 'JoyStickHardwareId'");
+            return -1;
+        }
+        joystickHardwareId_ = hardwareId.text();
+    }
     const C_KeyListLoad load{*this, keyTypes_, [this]() -> C_MouseStepper& { return ensureMouseStepper(); }};
     return ::loadKeyList(root, load, keys_);
 }
 
+int32_t C_Cfg::loadKeyRangeTrigger(const CXmlNodeWrapper& root) {
+    return ::loadKeyRangeTrigger(root, *this, rangeTriggers_);
+}
+
+int32_t C_Cfg::loadAccSetting(const CXmlNodeWrapper& root) { return ::loadAccSetting(root, *this, accSettings_); }
+
 int32_t C_Cfg::loadViewList(const CXmlNodeWrapper& root) { return ::loadViewList(root, *this, views_); }
 
 // Sections that are not part of the module yet read nothing and succeed.
-int32_t C_Cfg::loadKeyRangeTrigger(const CXmlNodeWrapper&) { return 0; }  // range triggers: not yet supported
-int32_t C_Cfg::loadAccSetting(const CXmlNodeWrapper&) { return 0; }       // accelerometer: not yet supported
 int32_t C_Cfg::loadFuzzy(const CXmlNodeWrapper&) { return 0; }            // recognition plug-ins: not yet supported

@@ -15,15 +15,19 @@ class CXmlNodeWrapper;
 class C_CfgView;
 class C_CfgKey;
 class C_MouseStepper;
+class JoyStick;
 struct C_CfgKeyTriggerObject;
 struct C_CfgKeyTriggerSetting;
+struct C_CfgKeyRangeTrigger;
+struct C_CfgAccSetting;
 
 class C_Cfg final : public C_LoadContext {
 public:
     // dataDirectory: the host's data directory, for sound files.
     explicit C_Cfg(WString dataDirectory);
-    // Tears everything down in a fixed order: views, trigger workers, keys,
-    // trigger settings, the mouse stepper.
+    // Tears everything down in a fixed order: views, trigger workers, range
+    // trigger workers, keys, trigger settings, accelerometer settings, the
+    // mouse stepper, the joystick (disconnected last).
     ~C_Cfg();
     C_Cfg(const C_Cfg&) = delete;
     C_Cfg& operator=(const C_Cfg&) = delete;
@@ -35,10 +39,14 @@ public:
     C_CfgKey* findKey(const WString& name) const override;
     C_CfgKeyTriggerObject* findTriggerObject(const WString& name) const override;
     C_CfgKeyTriggerSetting* findTriggerSetting(const WString& name) const override;
+    C_CfgKeyRangeTrigger* findRangeTrigger(const WString& name) const override;
+    C_CfgAccSetting* findAccSetting(const WString& name) const override;
     const WString& dataDirectory() const override { return dataDirectory_; }
 
     const WString& startViewName() const { return startViewName_; }
     C_MouseStepper* mouseStepper() const { return mouseStepper_.get(); }
+    // Created with the first joystick key; null without one.
+    JoyStick* joystick() const { return joystick_.get(); }
 
     // Section loaders, each reading from the document element; 0 or -1.
     int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root);
@@ -59,6 +67,10 @@ private:
     C_NameMap<C_CfgKey> keys_;
     C_NameMap<C_CfgKeyTriggerObject> triggerObjects_;
     C_NameMap<C_CfgKeyTriggerSetting> triggerSettings_;
+    C_NameMap<C_CfgKeyRangeTrigger> rangeTriggers_;
+    C_NameMap<C_CfgAccSetting> accSettings_;
     std::unique_ptr<C_MouseStepper> mouseStepper_;
+    std::unique_ptr<JoyStick> joystick_;
+    WString joystickHardwareId_;  // what the joystick searches for; from the settings or the default
     WString startViewName_;
 };

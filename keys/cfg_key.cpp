@@ -43,7 +43,7 @@ void keyUp(C_CfgKey* key) {
 
 void letGo(C_CfgKey* key) {
     if (!key || key->switchView) return;
-    if (!endTimedParts(key) && key->action->isDown()) key->action->release();
+    if (!endTimedParts(key) && key->action->isHeld()) key->action->release();
 }
 
 void startAction(C_CfgKey* key) {

@@ -39,7 +39,7 @@ void keyDown(C_KeyPresser& presser, C_CfgKey* key);
 // Release: ends the key's trigger job or runs its release.
 void keyUp(C_CfgKey* key);
 // Lets go of what the key holds, for the reset of a view: ends its trigger
-// job, its mouse direction, and runs its release only when it is down.
+// job, its mouse direction, and runs its release only when it is held.
 void letGo(C_CfgKey* key);
 // Runs the key's action at once, or hands it to its trigger worker.
 void startAction(C_CfgKey* key);

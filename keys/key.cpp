@@ -2,37 +2,10 @@
 
 #include <string_view>
 
+#include "keys/key_content.h"
 #include "platform/platform.h"
 
 namespace {
-
-// Reads "NAME:value,NAME:value" content and hands each part to use as
-// slices of the content itself: empty parts are skipped, leading blanks of a
-// part are skipped, and runs of ':' separate name and value. A part without
-// a value gives none.
-template <class Use>
-void forEachPart(std::u16string_view content, Use use) {
-    size_t start = 0;
-    while (start <= content.size()) {
-        size_t comma = content.find(u',', start);
-        if (comma == std::u16string_view::npos) comma = content.size();
-        std::u16string_view part = content.substr(start, comma - start);
-        start = comma + 1;
-        size_t i = 0;
-        while (i < part.size() && part[i] == u' ') ++i;
-        std::u16string_view fields[2];
-        size_t found = 0;
-        while (i < part.size() && found < 2) {
-            while (i < part.size() && part[i] == u':') ++i;
-            size_t end = part.find(u':', i);
-            if (end == std::u16string_view::npos) end = part.size();
-            if (end > i) fields[found++] = part.substr(i, end - i);
-            i = end;
-        }
-        if (found == 0) continue;
-        use(fields[0], found > 1 ? &fields[1] : nullptr);
-    }
-}
 
 void runText(C_KeyMacro& macro, const MacroText& text) {
     if (text) macro.run(*text);
@@ -42,7 +15,7 @@ void runText(C_KeyMacro& macro, const MacroText& text) {
 
 std::unique_ptr<C_KeyButton> C_KeyButton::fromContent(const WString& content) {
     auto key = std::make_unique<C_KeyButton>();
-    forEachPart(content, [&](std::u16string_view name, const std::u16string_view* value) {
+    forEachKeyContentPart(content, [&](std::u16string_view name, const std::u16string_view* value) {
         if (!value) return;
         if (name == u"DOWN")
             key->downMacro.emplace(*value);
@@ -80,7 +53,7 @@ std::unique_ptr<C_Key> C_KeyButton::clone() const {
 
 std::unique_ptr<C_KeyClick> C_KeyClick::fromContent(const WString& content) {
     auto key = std::make_unique<C_KeyClick>();
-    forEachPart(content, [&](std::u16string_view name, const std::u16string_view* value) {
+    forEachKeyContentPart(content, [&](std::u16string_view name, const std::u16string_view* value) {
         if (name == u"WAIT") {
             // A wait without a value, or a negative one, does not wait.
             int32_t wait = value ? text::wtoi(WString(*value)) : 0;

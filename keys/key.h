@@ -26,6 +26,10 @@ public:
     // Same content with a fresh macro state; the caller owns it.
     virtual std::unique_ptr<C_Key> clone() const = 0;
     virtual bool isDown() const = 0;
+    // Whether a release would let go of something this key's press holds; a
+    // view reset releases only such keys. The pressed state, unless a kind
+    // tracks it apart from isDown.
+    virtual bool isHeld() const { return isDown(); }
 };
 
 // DOWN text on press, UP text on release.

@@ -90,7 +90,7 @@ TriggerAction planTriggerStep(C_TriggerJob& job, uint32_t elapsed) {
     if (job.stopRequested) {
         // A restart puts a pressed job back to new; what its key holds since
         // is still released, so that no key stays down on the PC.
-        const bool release = holdsPress(job, type) || job.key->isDown();
+        const bool release = holdsPress(job, type) || job.key->isHeld();
         job.state = TRIGGER_JOB_FINISHED;
         return release ? TriggerAction::Release : TriggerAction::None;
     }

@@ -4,6 +4,7 @@
 
 #include "config/cfg.h"
 #include "keys/cfg_key.h"
+#include "motion/acc_setting.h"
 #include "module/views/cfg_view.h"
 #include "module/mod_host.h"
 #include "platform/platform.h"
@@ -18,8 +19,18 @@ int32_t C_Controller::dispatchTouch(uint8_t count, const TouchRecord* records) {
         const TouchRecord& r = records[i];
         points[i] = TouchPoint{r.phase, r.tapCount, r.time, r.x, r.y, r.id};
     }
-    // Direction pads, two-way pads and the mouse pad follow these points once
-    // views can hold them.
+    // Every pad sees all points; a Digital pad whose direction changed
+    // releases and presses its keys.
+    for (const auto& pad : currentView_->dirPads) {
+        if (pad->ctrl && pad->ctrl->onTouch(count, points.data()) && pad->ctrl->signalType == PAD_SIGNAL_DIGITAL)
+            updatePadKeys(pad->ctrl->dir, pad->ctrl->prevDir, *pad, *this);
+    }
+    for (const auto& pad : currentView_->twoWayPads) {
+        if (pad->ctrl->onTouch(count, points.data()) && pad->ctrl->signalType == PAD_SIGNAL_DIGITAL)
+            updatePadKeys(pad->ctrl->dir, pad->ctrl->prevDir, *pad, *this);
+    }
+    // The mouse pad sees the first point only.
+    if (currentView_->mousePad) currentView_->mousePad->touch(points[0]);
     return 1;
 }
 
@@ -48,10 +59,11 @@ int32_t C_Controller::dispatchKeyMap(uint16_t code, bool pressed) {
     return 1;
 }
 
-int32_t C_Controller::dispatchAcc(double, double, double) {
+int32_t C_Controller::dispatchAcc(double x, double y, double z) {
     if (gateClosed()) return 1;
-    // Accelerometer settings and the recognition plug-in of the view get the
-    // sample here once they are supported.
+    for (C_CfgAccSetting* setting : currentView_->accSettings) setting->processSample(*this, x, y, z);
+    // The recognition plug-in of the view gets the sample here once it is
+    // supported.
     return 1;
 }
 
@@ -72,8 +84,13 @@ int32_t C_Controller::dispatchEvent(uint16_t type, int32_t argument) {
 
 void C_Controller::resetView(C_CfgView* view) {
     if (!view) return;
-    // Pads, the mouse button, accelerometer actions and the recognition
-    // plug-in are let go here, before the keys, once views hold them.
+    for (const auto& pad : view->dirPads) resetPad(*pad);
+    for (const auto& pad : view->twoWayPads) resetPad(*pad);
+    if (view->mousePad) view->mousePad->release();
+    for (C_CfgAccSetting* setting : view->accSettings)
+        if (setting->action) setting->action->reset();
+    // The recognition plug-in is let go here, before the keys, once views
+    // can bind one.
     if (!view->keySetting) return;
     // Only what is held is let go: a key that was never pressed sends nothing.
     for (auto& entry : *view->keySetting)  // ascending code order

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "config/cfg.h"
+#include "joystick/joystick.h"
 #include "module/controller.h"
 #include "module/mod_host.h"
 #include "module/settings_path.h"
@@ -63,6 +64,15 @@ MOD_EXPORT int32_t MOD_CALL Mod_Init(C_ModHost* host) {
         return MOD_INIT_SETTINGS_NOT_LOADED;
     }
     platform::print("Load setting ok\n");
+    // A configuration with joystick keys needs its joystick connected.
+    if (JoyStick* joystick = cfg->joystick()) {
+        if (joystick->Connect() != 0) {
+            platform::print("Joystick::Connect Failed!\n");
+            cfg.reset();
+            return MOD_INIT_JOYSTICK_NOT_CONNECTED;
+        }
+        platform::print("Joystick::Connect OK!\n");
+    }
     s.cfg = std::move(cfg);
     s.controller = std::make_unique<C_Controller>(host, s.cfg.get());
     return MOD_INIT_OK;

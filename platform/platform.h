@@ -141,6 +141,11 @@ public:
     virtual Handle load(const WString& path) = 0;
     virtual void* symbol(Handle library, const char* name) = 0;
     virtual void unload(Handle library) = 0;
+    // Keeps the library this code is in loaded while its worker threads run,
+    // so that a host unloading it without stopping the module first does not
+    // pull the code from under them. Calls pair up; the last release lets go.
+    virtual void holdOwnImage() {}
+    virtual void releaseOwnImage() {}
 };
 
 // The present HID device interfaces, for finding the virtual joystick.
@@ -151,6 +156,10 @@ public:
     // device set cannot be opened.
     virtual bool listPaths(std::vector<WString>& paths) = 0;
 };
+
+// The hardware id (USB vendor and product id) that the device paths of the
+// virtual joystick contain; the module searches for it unless told another.
+inline constexpr char16_t kJoystickHardwareId[] = u"vid_feed&pid_0016";
 
 // The virtual joystick driver's client: connects to the driver's server and
 // writes the joystick's input report.

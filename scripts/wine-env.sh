@@ -10,6 +10,10 @@ wine_prepare() {
     mkdir -p "$WINEPREFIX"
     timeout 300 wineboot -i >/dev/null 2>&1 || true
     timeout 120 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    # The desktop that wineboot started has no graphics driver, so windows
+    # cannot be made on it: end that server, the next one reads the setting.
+    timeout 60 wineserver -k >/dev/null 2>&1 || true
+    timeout 60 wineserver -w >/dev/null 2>&1 || true
     touch "$WINEPREFIX/.inputmap-ready"
   fi
   # A server that stays up, with Wine's services started away from any

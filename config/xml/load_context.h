@@ -13,6 +13,8 @@
 class C_CfgKey;
 struct C_CfgKeyTriggerObject;
 struct C_CfgKeyTriggerSetting;
+struct C_CfgKeyRangeTrigger;
+struct C_CfgAccSetting;
 
 // Names in code-unit order, compared several units at a time.
 struct C_NameOrder {
@@ -58,6 +60,8 @@ public:
     virtual C_CfgKey* findKey(const WString& name) const = 0;
     virtual C_CfgKeyTriggerObject* findTriggerObject(const WString& name) const = 0;
     virtual C_CfgKeyTriggerSetting* findTriggerSetting(const WString& name) const = 0;
+    virtual C_CfgKeyRangeTrigger* findRangeTrigger(const WString& name) const = 0;
+    virtual C_CfgAccSetting* findAccSetting(const WString& name) const = 0;
     // The host's data directory: sound files and plug-ins are found there.
     virtual const WString& dataDirectory() const = 0;
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "module/views/mouse_pad.h"
+#include "pads/cfg_pad.h"
 #include "platform/text.h"
 
 class C_CfgKey;
@@ -20,6 +22,9 @@ public:
     WString name;
     std::unique_ptr<C_KeySettingMap> keySetting;  // null without a KeySetting element
     std::vector<C_CfgAccSetting*> accSettings;    // bound accelerometer settings; not owned
-    // Direction pads, two-way pads, the mouse pad and the recognition binding
-    // join the view as those inputs are supported.
+    // The pads in file order, and the mouse pad (null without a MousePad element).
+    std::vector<std::unique_ptr<C_CfgDirPad>> dirPads;
+    std::vector<std::unique_ptr<C_CfgTwoWayPad>> twoWayPads;
+    std::unique_ptr<C_CfgMousePad> mousePad;
+    // The recognition binding joins the view as it is supported.
 };

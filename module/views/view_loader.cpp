@@ -2,11 +2,12 @@
 
 #include "config/xml/xml_wrapper.h"
 #include "module/views/cfg_view.h"
+#include "pads/pad_loader.h"
 
 namespace {
 
-// Pads, the mouse pad and recognition bindings are not supported yet: their
-// elements are read by nothing and the loaders succeed.
+// Recognition bindings are not supported yet: their elements are read by
+// nothing and the loader succeeds.
 int32_t loadNothing(const CXmlNodeWrapper&, const C_LoadContext&, C_CfgView&) { return 0; }
 
 }  // namespace
@@ -22,9 +23,9 @@ int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, 
     };
     static const ViewLoader kLoaders[] = {
         {&loadViewKeySetting, "loadViewKeySetting failed."},
-        {&loadNothing, "loadViewDirPad failed."},
-        {&loadNothing, "loadViewTwoWayPad failed."},
-        {&loadNothing, "loadViewMousePad failed."},
+        {&loadViewDirPad, "loadViewDirPad failed."},
+        {&loadViewTwoWayPad, "loadViewTwoWayPad failed."},
+        {&loadViewMousePad, "loadViewMousePad failed."},
         {&loadViewAcc, "loadViewAcc failed."},
         {&loadNothing, "loadViewFuzzy failed."},
     };
@@ -75,12 +76,23 @@ int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, const C_LoadConte
     return 0;
 }
 
-int32_t loadViewAcc(const CXmlNodeWrapper& viewElement, const C_LoadContext&, C_CfgView&) {
+int32_t loadViewDirPad(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {
+    return loadDirPads(viewElement, context, view.dirPads);
+}
+
+int32_t loadViewTwoWayPad(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {
+    return loadTwoWayPads(viewElement, context, view.twoWayPads);
+}
+
+int32_t loadViewAcc(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {
     CXmlNodeListWrapper accs = viewElement.children(u"Acc");
-    // No accelerometer settings are loaded yet, so any name resolves to nothing.
-    if (accs.count() > 0) {
-        C_LoadContext::reportError("C_Cfg::loadViewAcc", "Not-Found 'Acc'");
-        return -1;
+    for (int32_t i = 0; i < accs.count(); ++i) {
+        C_CfgAccSetting* setting = context.findAccSetting(accs.item(i).text());
+        if (!setting) {
+            C_LoadContext::reportError("C_Cfg::loadViewAcc", "Not-Found 'Acc'");
+            return -1;
+        }
+        view.accSettings.push_back(setting);  // a setting named twice runs twice
     }
     return 0;
 }

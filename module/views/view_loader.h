@@ -13,4 +13,7 @@ int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, 
 
 // The per-View loaders, in the order they run.
 int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view);
+int32_t loadViewDirPad(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view);
+int32_t loadViewTwoWayPad(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view);
+int32_t loadViewMousePad(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view);
 int32_t loadViewAcc(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view);

@@ -1,5 +1,8 @@
 #include <dlfcn.h>
 
+#include <mutex>
+#include <vector>
+
 #include "platform/native_libraries.h"
 
 namespace platform {
@@ -12,6 +15,27 @@ public:
     void unload(Handle library) override {
         if (library) dlclose(library);
     }
+    // Each hold opens this image once more and each release closes it again.
+    void holdOwnImage() override {
+        Dl_info info;
+        if (!dladdr(reinterpret_cast<void*>(&nativeLibraries), &info) || !info.dli_fname) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (void* self = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD)) held_.push_back(self);
+    }
+    void releaseOwnImage() override {
+        void* self = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (held_.empty()) return;
+            self = held_.back();
+            held_.pop_back();
+        }
+        dlclose(self);
+    }
+
+private:
+    std::mutex mutex_;  // guards held_
+    std::vector<void*> held_;
 };
 
 }  // namespace

@@ -3,11 +3,19 @@
 // loads; a host then drives the virtual clock through the three functions
 // below, and INPUTMAP_TIME_PREFIX puts the virtual milliseconds in front of
 // every line, taken when the line is written.
+// Its stand-in joystick server accepts a connect and its device, with the
+// default hardware id, is listed from the first search on; INPUTMAP_JOYSTICK
+// set to "refuse" makes the connect fail, "absent" keeps the device away.
+//
+// INPUTMAP_OUTPUT names another backend linked into the module to send the
+// input to instead (x11 in the Linux module); with INPUTMAP_TRACE set as well,
+// its calls are traced too.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/native_libraries.h"
+#include "platform/output_backends.h"
 #include "platform/recording/recording_platform.h"
 
 #if defined(_WIN32)
@@ -24,26 +32,58 @@ bool flagSet(const char* name) {
     return v && *v && std::string(v) != "0";
 }
 
+void scriptJoystickServer(RecordingPlatform& platform) {
+    const char* v = std::getenv("INPUTMAP_JOYSTICK");
+    const std::string mode = v ? v : "";
+    const WString device =
+        WString(u"\\\\?\\hid#") + kJoystickHardwareId + u"#1&2d595ca7&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+    if (mode == "refuse")
+        platform.setJoystickServer(-1, device);
+    else if (mode == "absent")
+        platform.setJoystickServer(0, WString());
+    else
+        platform.setJoystickServer(0, device);
+}
+
 RecordingPlatform& recorder() {
     static const bool virtualTime = flagSet("INPUTMAP_VIRTUAL_TIME");
     static const bool prefix = virtualTime && flagSet("INPUTMAP_TIME_PREFIX");
     static RecordingPlatform* self = nullptr;
     static TraceSink sink([](const std::string& line) {
         std::string out = prefix && self ? std::to_string(self->tickCount()) + " " + line : line;
+        out += '\n';  // one write per line: the host's threads print to the same stream
         std::fputs(out.c_str(), stdout);
-        std::fputc('\n', stdout);
         std::fflush(stdout);
     });
     static RecordingPlatform platform(sink, virtualTime ? RecordingPlatform::Time::Virtual : RecordingPlatform::Time::Real,
                                       &nativeLibraries());
+    static const bool scripted = (scriptJoystickServer(platform), true);
+    (void)scripted;
     self = &platform;
     return platform;
+}
+
+Services chosenServices() {
+    const char* name = std::getenv("INPUTMAP_OUTPUT");
+    if (!name || !*name || std::string(name) == "recording") return recorder().services();
+    const OutputBackend* backend = findOutputBackend(name);
+    if (!backend) {
+        const std::string known = outputBackendNames();
+        std::fprintf(stderr,
+                     "inputmap: INPUTMAP_OUTPUT names no output of this build: '%s' (there are: recording%s%s); "
+                     "tracing instead\n",
+                     name, known.empty() ? "" : ", ", known.c_str());
+        return recorder().services();
+    }
+    if (!flagSet("INPUTMAP_TRACE")) return backend->services();
+    recorder().passOnTo(&backend->services());
+    return recorder().services();
 }
 
 }  // namespace
 
 Services& defaultServices() {
-    static Services services = recorder().services();
+    static Services services = chosenServices();
     return services;
 }
 
@@ -58,3 +98,8 @@ RECORDING_EXPORT void inputmap_clock_settle() {
     if (platform::recorder().virtualTime()) platform::recorder().settle();
 }
 RECORDING_EXPORT uint32_t inputmap_clock_now() { return platform::recorder().tickCount(); }
+
+// The host's desktop: a window with this title opens on top of the others.
+RECORDING_EXPORT void inputmap_window_open(const char16_t* title) {
+    platform::recorder().openWindow(title ? WString(title) : WString());
+}

@@ -56,15 +56,24 @@ public:
 
     // The services to install with setServices().
     const Services& services() const { return services_; }
+    // Traces every call and passes it on to another backend: the calls with an
+    // effect go to it after their trace line, the queries, the windows and the
+    // clock are its own. Null stops passing on.
+    void passOnTo(const Services* next) { next_ = next; }
 
     // Scripting for tests.
     void setWindows(std::vector<Window> windows);
+    // A window opened now: on top of the others, so the first one enumerated,
+    // as on a real desktop. Handles are positions in the list.
+    void openWindow(WString title);
     void setVersion(uint32_t version) { version_ = version; }
     // The HID device paths; listing fails while hidAvailable is false.
     void setHidDevices(std::vector<WString> paths, bool hidAvailable = true);
     // What the joystick client's connect answers, and the device path that a
-    // successful connect makes appear (none when empty).
-    void setJoystickServer(int32_t connectResult, WString devicePath);
+    // successful connect makes appear (none when empty), from the given
+    // listing of the HID devices after the connect on (1: the first), until
+    // the client disconnects.
+    void setJoystickServer(int32_t connectResult, WString devicePath, uint32_t appearsOnListing = 1);
     // While false, no XML document can be created.
     void setXmlAvailable(bool available) { xmlAvailable_ = available; }
     // Virtual clock only: moves time forward, running the worker steps due on
@@ -80,11 +89,11 @@ public:
     void sendMouseInputs(const MouseInput* inputs, size_t count) override;
     void mouseEvent(uint32_t flags, int32_t dx, int32_t dy) override;
     uint32_t mapVirtualKey(uint32_t code, uint32_t mapType) override;
-    uint16_t vkKeyScan(char16_t c) override { return usLayoutKeyScan(c); }
+    uint16_t vkKeyScan(char16_t c) override { return next_ ? next_->input->vkKeyScan(c) : usLayoutKeyScan(c); }
     int16_t getKeyState(int vk) override;
     bool getKeyboardState(uint8_t state[256]) override;
     bool setKeyboardState(const uint8_t state[256]) override;
-    uint32_t getVersion() override { return version_; }
+    uint32_t getVersion() override { return next_ ? next_->input->getVersion() : version_; }
 
     // Windows
     Handle findWindow(const WString& title) override;
@@ -121,11 +130,13 @@ private:
     std::string quotedTitle(Handle window);
     void wait(uint32_t milliseconds);
     void noteKey(uint8_t vk, bool up);
-    void joystickConnected();  // the scripted device appears among the HID devices
+    void joystickConnected();     // the scripted device will appear among the HID devices
+    void joystickDisconnected();  // and goes again
 
     TraceSink& sink_;
     Time time_;
     Services services_;
+    const Services* next_ = nullptr;
     VirtualClock virtualClock_;
     uint32_t version_ = 0x1DB10106;  // 6.1 build 7601: bit 31 clear, the NT family
     mutable std::mutex stateMutex_;  // guards keyState_, windows_, pending_ and the HID and joystick script
@@ -136,6 +147,8 @@ private:
     bool hidAvailable_ = true;
     int32_t connectResult_ = -1;  // no joystick server unless a test provides one
     WString joystickPath_;
+    uint32_t appearsOnListing_ = 1;
+    uint32_t listingsUntilDevice_ = 0;  // after a connect: listings left before the device is in them
     std::atomic<bool> xmlAvailable_{true};
 
     friend class RecordingJoystickClient;
@@ -151,6 +164,7 @@ public:
 
 private:
     RecordingPlatform& platform_;
+    bool connected_ = false;
 };
 
 // Quotes a text for a trace line: "..." with \" and \\ escaped.

@@ -22,7 +22,8 @@ dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 printf '<S><StartView>v</StartView></S>' >"$dir/s.xml"
 printf 'key 1 down\nkey 1 sideways\n' >"$dir/bad.session"
-printf '# every kind of line\ntouch 1 10 20 0 ; 2 -5 7 1 2 0.25\nacc 0.1 -0.2 0.98\nevent 3 2\nwait 0\nkey 65535 up\n' >"$dir/all.session"
+printf '# every kind of line\ntouch 1 10 20 0 ; 2 -5 7 1 2 0.25\nacc 0.1 -0.2 0.98\nevent 3 2\nwait 0\nkey 65535 up\nwindow A  title\n' >"$dir/all.session"
+printf 'window \n' >"$dir/untitled-window.session"
 printf 'touch 1 10 20\n' >"$dir/short-touch.session"
 printf 'touch 1 10 70000 0\n' >"$dir/wide-touch.session"
 
@@ -35,6 +36,7 @@ check missing-session 2 "cannot read session" "$dir/s.xml" "$dir/none.session"
 check every-line-kind 0 "Mod_Init -> 0" "$dir/s.xml" "$dir/all.session"
 check short-touch 2 "line 1: a touch is ID X Y PHASE [TAP [TIME]]" "$dir/s.xml" "$dir/short-touch.session"
 check wide-touch 2 "line 1: bad y '70000'" "$dir/s.xml" "$dir/wide-touch.session"
+check untitled-window 2 "line 1: expected: window TITLE" "$dir/s.xml" "$dir/untitled-window.session"
 check macro 0 "keybd_event vk=0x10 scan=0x2a flags=0x0
 keybd_event vk=0x41 scan=0x1e flags=0x0
 keybd_event vk=0x41 scan=0x1e flags=0x3
@@ -50,6 +52,12 @@ keybd_event vk=0x43 scan=0x2e flags=0x2
 keybd_event vk=0x10 scan=0x2a flags=0x2" --macro "+(aBc)"
 check macro-with-file 2 "--macro takes no settings file" --macro a "$dir/s.xml"
 check timed 0 "Mod_Init -> 0" --time "$dir/s.xml"
+check bad-joystick 2 "--joystick needs accept, refuse or absent, not 'maybe'" --joystick maybe "$dir/s.xml"
+check no-joystick-mode 2 "--joystick needs accept, refuse or absent" "$dir/s.xml" --joystick
+check output-without-name 2 "--output needs a name" "$dir/s.xml" --output
+check virtual-time-with-x11 2 "--virtual-time needs the recording output" --output x11 --virtual-time "$dir/s.xml"
+check trace-alone 2 "--trace goes with another --output" --trace "$dir/s.xml"
+check unknown-output 0 "names no output of this build: 'nowhere'" --output nowhere --trace "$dir/s.xml"
 
 # The time column: on the real clock whole milliseconds that grow with the
 # session's wait (the stamp is taken when the line is read, so allow for a

@@ -6,6 +6,11 @@
 # A scenario is NAME.xml (settings), NAME.session and NAME.expected (the whole
 # output, then "exit STATUS") in a folder per feature; NAME.args, when present,
 # holds extra host arguments. A mismatch prints the first differing lines.
+# With --observe among the host arguments (the real DLL under Wine), both
+# sides go through observed.awk first, which says what it leaves out, and
+# scenarios on the virtual clock are passed over: only the recording build
+# has that clock. NAME.observed, when present, is expected there instead of
+# NAME.expected (for what differs on the real system, such as absent devices).
 set -uo pipefail
 shopt -s nullglob
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,6 +19,8 @@ host=("$@")
 
 passed=0
 failed=0
+observe=0
+[[ " ${host[*]} " == *" --observe "* ]] && observe=1
 glob="${SCENARIOS:-*}"
 [[ "$glob" == /* ]] || glob="$here/$glob"
 for expected in $glob/*.expected; do
@@ -24,8 +31,21 @@ for expected in $glob/*.expected; do
   [[ -f "$dir/$name.args" ]] && read -r -a args <"$dir/$name.args"
   session=()
   [[ -f "$dir/$name.session" ]] && session=("$name.session")
+  if [[ $observe -eq 1 && " ${args[*]} " == *" --virtual-time "* ]]; then
+    echo "skip $label: on the virtual clock, which only the recording build has"
+    continue
+  fi
   actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")"
-  if diff -u --label expected --label actual "$expected" <(printf '%s\n' "$actual") >/tmp/scenario.$$.diff; then
+  want="$(cat "$expected")"
+  if [[ $observe -eq 1 ]]; then
+    source="$expected"
+    [[ -f "$dir/$name.observed" ]] && source="$dir/$name.observed"
+    left="$(awk -v note=1 -f "$here/observed.awk" "$source")"
+    [[ -n "$left" ]] && echo "$label: not compared under Wine: $left"
+    want="$(awk -f "$here/observed.awk" "$source")"
+    actual="$(awk -f "$here/observed.awk" <<<"$actual")"
+  fi
+  if diff -u --label expected --label actual <(printf '%s\n' "$want") <(printf '%s\n' "$actual") >/tmp/scenario.$$.diff; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))

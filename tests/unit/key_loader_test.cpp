@@ -30,7 +30,6 @@ TEST_F(KeyLoaderTest, EveryRefusalHasItsLineAndTheLinesAbove) {
         {"<Key name=\"k\"><Type>SwitchView</Type></Key>", "No 'View'"},
         {"<Key name=\"k\"><Type>JUXMouse</Type></Key>", "No 'Dir'"},
         {"<Key name=\"k\"><Type>JUXMouse</Type><Dir>up</Dir></Key>", "Unknown 'Dir'"},
-        {"<Key name=\"k\"><Type>VJ</Type><Content>B1</Content></Key>", "Un-Support 'VJ'"},
     };
     for (const auto& r : rows) {
         clearTrace();

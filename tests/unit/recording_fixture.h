@@ -34,7 +34,11 @@ protected:
     ~RecordingTest() override;
     void TearDown() override;
 
-    std::vector<std::string> trace() const { return sink.lines(); }
+    // The trace so far, once the module's workers have finished what is due.
+    std::vector<std::string> trace() {
+        recorder.settle();
+        return sink.lines();
+    }
     void clearTrace() { sink.clear(); }
     // Lets the test see "ERR:" lines without failing.
     void expectErrors() { errorsExpected_ = true; }

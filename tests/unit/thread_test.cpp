@@ -13,6 +13,7 @@
 #include "keys/key.h"
 #include "keys/mouse_stepper.h"
 #include "keys/trigger_worker.h"
+#include "motion/range_trigger.h"
 #include "platform/recording/recording_platform.h"
 
 namespace {
@@ -147,6 +148,59 @@ TEST_F(ThreadTest, TearDownReleasesWhatTriggerWorkersHoldBeforeTheirThreadsEnd) 
     cfg.reset();
     EXPECT_EQ(count(kDownB), 1u);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(ThreadTest, RangeWorkerPlaysItsRhythmAndReleasesWhenTheValueLeaves) {
+    auto key = C_KeyButton::fromContent(u"DOWN:a,UP:b");
+    C_RangeTriggerWorker worker(20, 5);
+    worker.addRange(key.get(), 1000, 50, 10, 30);
+    worker.setValue(20);
+    ASSERT_TRUE(waitFor([&] { return count(kDownA) >= 3; }));
+    EXPECT_EQ(count(kDownB), 0u);
+    worker.setValue(0);
+    ASSERT_TRUE(waitFor([&] { return count(kDownB) == 1; }));
+}
+
+TEST_F(ThreadTest, TearDownEndsARangeKeyThatIsPausingAndReleasesIt) {
+    auto dir = std::filesystem::temp_directory_path() / "inputmap-thread-range";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "s.xml") << "<S><StartView>v</StartView><KeyList><Key name=\"k\"><Type>Button</Type>"
+                                    "<Content>DOWN:a{WAIT 60000},UP:b</Content></Key></KeyList>"
+                                    "<KeyRangeTrigger name=\"r\" mode=\"Normal\"><RangeSetting>"
+                                    "<Range key=\"k\">10:30:100:50</Range></RangeSetting></KeyRangeTrigger></S>";
+    auto cfg = std::make_unique<C_Cfg>(dir.u16string());
+    ASSERT_EQ(cfg->load((dir / "s.xml").u16string()), 0);
+    cfg->findRangeTrigger(u"r")->worker->setValue(20);
+    ASSERT_TRUE(waitFor([&] { return count(kDownA) == 1; }));
+    const auto start = steady_clock::now();
+    cfg.reset();
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 5000);
+    EXPECT_EQ(count(kDownB), 1u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ThreadTest, RangeValuesFromSeveralThreadsLeaveNothingHeld) {
+    std::vector<std::unique_ptr<C_Key>> keys;
+    for (const char16_t* c : {u"DOWN:{SPE-DN},UP:{SPE-UP}", u"DOWN:{TAB-DN},UP:{TAB-UP}"})
+        keys.push_back(C_KeyButton::fromContent(c));
+    auto worker = std::make_unique<C_RangeTriggerWorker>(3, 1);
+    worker->addRange(keys[0].get(), 4, 2, 0, 10);
+    worker->addRange(keys[0].get(), 3, 0, 11, 20);
+    worker->addRange(keys[1].get(), 5, 3, 21, 30);
+    worker->addRange(keys[1].get(), 0, 3, 31, 40);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                worker->setValue((t * 7 + i * 3) % 45);
+                if (i % 17 == 0) worker->clearCurrent();
+                if (i % 5 == 0) std::this_thread::sleep_for(milliseconds(1));
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    worker.reset();
+    for (int vk = 0; vk < 256; ++vk) EXPECT_EQ(recorder.keyStateOf(static_cast<uint8_t>(vk)) & 0x80, 0) << vk;
 }
 
 TEST_F(ThreadTest, MouseStepperMovesWhileHeldAndEndsAtTearDown) {

@@ -105,13 +105,20 @@ TEST_F(TriggerTimelineTest, SameContentWithOtherTimesIsRefused) {
 }
 
 TEST_F(TriggerTimelineTest, PressRightAfterReleaseKeepsTheJobRunning) {
-    Stamps got = play(260, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20); }},
-                            {100, [&] {
-                                 worker->stop(button.get());
-                                 worker->submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20);
-                             }}});
-    EXPECT_EQ(got, (Stamps{"a@0", "a@100"}));
-    EXPECT_EQ(worker->jobCount(), 1u);
+    // Stepped by hand, so that the press surely comes before the worker has
+    // handled the release.
+    C_TriggerWorker unthreaded(false);
+    auto stepAt = [&](uint32_t t) {
+        recorder.advance(t - recorder.tickCount());
+        unthreaded.step(t);
+    };
+    unthreaded.submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20);
+    stepAt(0);
+    unthreaded.stop(button.get());
+    unthreaded.submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20);
+    for (uint32_t t = 100; t <= 260; t += 10) stepAt(t);
+    EXPECT_EQ(stamps, (Stamps{"a@0", "a@100"}));
+    EXPECT_EQ(unthreaded.jobCount(), 1u);
 }
 
 TEST_F(TriggerTimelineTest, StopBeforeTheFirstStepPressesNothing) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 
 #include "keys/key_macro.h"
 #include "line_clock.h"
+#include "observer.h"
 #include "module/mod_host_slots.h"
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
@@ -30,6 +32,7 @@ namespace {
 
 const char kUsage[] =
     "usage: inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time] [--virtual-time]\n"
+    "                     [--observe] [--joystick accept|refuse|absent] [--output NAME [--trace]]\n"
     "                     SETTINGS.xml [SESSION]\n"
     "       inputmap-host --macro TEXT\n"
     "\n"
@@ -45,6 +48,16 @@ const char kUsage[] =
     "  --virtual-time        run the module on a virtual clock: waits of the session and\n"
     "                        of the module take no real time and every timed step runs at\n"
     "                        its exact millisecond (the module's recording build only)\n"
+    "  --observe             (Windows) print every keyboard and mouse event the system\n"
+    "                        receives as a trace line, and the window commands that the\n"
+    "                        session's windows receive\n"
+    "  --joystick MODE       the stand-in joystick server: accept (default: the device\n"
+    "                        appears on the first search), refuse (the connect fails) or\n"
+    "                        absent (the device never appears) (the recording build only)\n"
+    "  --output NAME         where the module's input goes: recording (the default: the\n"
+    "                        trace on standard output) or x11 (real key and pointer\n"
+    "                        events on the X display of DISPLAY; the Linux module only)\n"
+    "  --trace               with --output x11, print the trace as well\n"
     "  --macro TEXT          print the events a macro text sends, then exit\n"
     "  --help                show this text\n"
     "\n"
@@ -54,9 +67,10 @@ const char kUsage[] =
     "  acc X Y Z\n"
     "  event TYPE ARG\n"
     "  wait MS\n"
+    "  window TITLE          opens a visible top-level window\n"
     "\n"
-    "Exit status: 0 when Mod_Init returned 0, 1 when it failed, 2 for bad usage or a\n"
-    "bad session line.\n";
+    "Exit status: 0 when Mod_Init returned 0, 1 when it failed, 2 for bad usage, a\n"
+    "bad session line or a window that could not be opened.\n";
 
 #if defined(_WIN32)
 const char kDefaultModule[] = "inputmap.dll";
@@ -69,9 +83,9 @@ const char kDefaultModule[] = "libinputmap.so";
 uint32_t (*virtualNow)() = nullptr;
 
 void out(const std::string& text) {
-    const std::string line = virtualNow ? std::to_string(virtualNow()) + " " + text : text;
+    // One write per line: with --observe the hooks' thread prints too.
+    const std::string line = (virtualNow ? std::to_string(virtualNow()) + " " + text : text) + "\n";
     std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
@@ -169,8 +183,9 @@ bool readFile(const std::string& path, std::string& content) {
 
 // Plays the session. On the virtual clock a wait moves the clock, and after
 // every call the workers are let finish what became due.
-void play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, const VirtualClock& clock,
-          std::chrono::steady_clock::time_point t0) {
+// Answers false when a window could not be opened.
+bool play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, const VirtualClock& clock,
+          std::chrono::steady_clock::time_point t0, const std::function<bool(const std::string&)>& openWindow) {
     auto seconds = [&] {
         if (clock.present()) return clock.now() / 1000.0;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -200,9 +215,17 @@ void play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, con
                 if (cb.touchCallback) cb.touchCallback(static_cast<uint32_t>(records.size()), records.data());
                 break;
             }
+            case SessionStep::Window:
+                if (!openWindow(step.title)) {
+                    std::fprintf(stderr, "inputmap-host: line %d: cannot open the window '%s'\n", step.line,
+                                 step.title.c_str());
+                    return false;
+                }
+                break;
         }
         if (clock.present()) clock.settle();
     }
+    return true;
 }
 
 // Runs one macro text on a fresh state and prints what it sends.
@@ -219,8 +242,10 @@ int runMacro(const std::string& macroText) {
 }
 
 int run(const std::vector<std::string>& args) {
-    std::string module, dataDir, settingsFile, sessionFile, macroText;
-    bool haveDataDir = false, timed = false, macroMode = false, virtualTime = false;
+    std::string module, dataDir, settingsFile, sessionFile, macroText, joystick;
+    bool haveDataDir = false, timed = false, macroMode = false, virtualTime = false, trace = false;
+    [[maybe_unused]] bool observe = false;  // Windows only
+    std::string output;
     std::vector<Setting> settings;
     std::vector<std::string> positional;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -251,14 +276,32 @@ int run(const std::vector<std::string>& args) {
             timed = true;
         } else if (a == "--virtual-time") {
             virtualTime = true;
+        } else if (a == "--observe") {
+#if defined(_WIN32)
+            observe = true;
+#else
+            return usageError("--observe watches the input of Windows; this build has none");
+#endif
+        } else if (a == "--joystick") {
+            if (!value(joystick)) return usageError("--joystick needs accept, refuse or absent");
+            if (joystick != "accept" && joystick != "refuse" && joystick != "absent")
+                return usageError("--joystick needs accept, refuse or absent, not '" + joystick + "'");
+        } else if (a == "--output") {
+            if (!value(output)) return usageError("--output needs a name (recording or x11)");
+        } else if (a == "--trace") {
+            trace = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError("unknown option '" + a + "'");
         } else {
             positional.push_back(a);
         }
     }
+    const bool recording = output.empty() || output == "recording";
+    if (virtualTime && !recording) return usageError("--virtual-time needs the recording output");
+    if (trace && recording) return usageError("--trace goes with another --output than recording");
     if (macroMode) {
         if (!positional.empty()) return usageError("--macro takes no settings file or session");
+        if (!recording) return usageError("--macro only prints the events");
         return runMacro(macroText);
     }
     if (positional.empty() || positional.size() > 2) return usageError("expected SETTINGS.xml and at most one SESSION");
@@ -277,8 +320,14 @@ int run(const std::vector<std::string>& args) {
     if (!haveDataDir) dataDir = folderOf(settingsFile);
     if (module.empty()) module = programFolder(args[0]) + "/" + kDefaultModule;
 
-    if (virtualTime) {
+    // Read by the module's recording backend when it loads.
+    if (!joystick.empty()) setEnvironment("INPUTMAP_JOYSTICK", joystick.c_str());
+    if (!recording) {
         // Read by the module's recording backend when it loads.
+        setEnvironment("INPUTMAP_OUTPUT", output.c_str());
+        if (trace) setEnvironment("INPUTMAP_TRACE", "1");
+    }
+    if (virtualTime) {
         setEnvironment("INPUTMAP_VIRTUAL_TIME", "1");
         if (timed) setEnvironment("INPUTMAP_TIME_PREFIX", "1");
     }
@@ -312,6 +361,38 @@ int run(const std::vector<std::string>& args) {
         if (timed) virtualNow = virtualClock.now;
     }
 
+    // The session's windows: the recording build scripts them; on Windows they
+    // are real windows, owned by the thread that watches the input.
+    auto scriptWindow = reinterpret_cast<void (*)(const char16_t*)>(loader.symbol(library, "inputmap_window_open"));
+    bool windowLines = false;
+    for (const SessionStep& step : steps) windowLines = windowLines || step.kind == SessionStep::Window;
+#if defined(_WIN32)
+    Observer observer;
+    if ((observe || (windowLines && !scriptWindow)) && !observer.start(observe, observe ? out : nullptr)) {
+        std::fprintf(stderr, "inputmap-host: cannot watch the input or open windows\n");
+        loader.unload(library);
+        return 2;
+    }
+#else
+    if (windowLines && !scriptWindow) {
+        std::fprintf(stderr, "inputmap-host: '%s' cannot be given windows (only the recording build can)\n",
+                     module.c_str());
+        loader.unload(library);
+        return 2;
+    }
+#endif
+    auto openWindow = [&](const std::string& title) {
+        if (scriptWindow) {
+            scriptWindow(text::fromUtf8(title).c_str());
+            return true;
+        }
+#if defined(_WIN32)
+        return observer.openWindow(text::fromUtf8(title));
+#else
+        return false;
+#endif
+    };
+
     LineClock clock;
     if (timed && !virtualTime && !clock.start()) {
         std::fprintf(stderr, "inputmap-host: cannot time the output\n");
@@ -322,12 +403,16 @@ int run(const std::vector<std::string>& args) {
     mod.setDataInfo(text::fromUtf8(dataDir).c_str());
     int32_t result = mod.init(&host);
     out("Mod_Init -> " + std::to_string(result));
-    play(steps, host.callbacks, virtualClock, t0);
+    const bool played = play(steps, host.callbacks, virtualClock, t0, openWindow);
     mod.exit();
+#if defined(_WIN32)
+    observer.stop();  // after the module's last key-ups
+#endif
     virtualNow = nullptr;
     std::fflush(stdout);
     clock.stop();
     loader.unload(library);
+    if (!played) return 2;
     return result == 0 ? 0 : 1;
 }
 

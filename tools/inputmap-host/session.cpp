@@ -91,6 +91,11 @@ bool parseLine(const std::string& line, SessionStep& step, std::string& why) {
             step.touches.push_back(t);
         }
         if (step.touches.empty()) return why = "a touch line needs at least one touch", false;
+    } else if (verb == "window") {
+        step.kind = SessionStep::Window;
+        const size_t first = line.find_first_not_of(" \t", line.find("window") + 6);
+        if (first == std::string::npos) return why = "expected: window TITLE", false;
+        step.title = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
     } else {
         return why = "unknown command '" + verb + "'", false;
     }

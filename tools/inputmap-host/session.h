@@ -17,7 +17,7 @@ struct SessionTouch {
 };
 
 struct SessionStep {
-    enum Kind { Key, Touch, Acc, Event, Wait } kind = Key;
+    enum Kind { Key, Touch, Acc, Event, Wait, Window } kind = Key;
     int line = 0;
     uint32_t code = 0;     // key: code; event: type
     bool pressed = false;  // key
@@ -25,6 +25,7 @@ struct SessionStep {
     double acc[3] = {0, 0, 0};
     uint32_t waitMs = 0;
     std::vector<SessionTouch> touches;
+    std::string title;  // window: opens a top-level window with this title
 };
 
 // Parses a whole session. On a bad line answers false with error naming it.

@@ -1,0 +1,93 @@
+#include "module/views/mouse_pad.h"
+
+#include <cstdlib>
+
+#include "config/xml/xml_wrapper.h"
+#include "module/views/cfg_view.h"
+#include "module/views/view_loader.h"
+#include "pads/pad_loader.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint8_t kPhaseBegan = 0, kPhaseMoved = 1, kPhaseEnded = 3;
+
+void leftButton(uint32_t flag) { platform::input().mouseEvent(flag, 0, 0); }
+
+}  // namespace
+
+void C_CfgMousePad::touch(const TouchPoint& point) {
+    C_MouseState& s = *state;
+    // Inside on the handset's own coordinates, before any turn.
+    const int64_t x = point.x, y = point.y;
+    const bool inside = originX <= x && x <= static_cast<int64_t>(originX) + width - 1 && originY <= y &&
+                        y <= static_cast<int64_t>(originY) + height - 1;
+    if (!inside) {
+        // The last position is kept: a touch that comes back moves on from it.
+        release();
+        return;
+    }
+    const int32_t px = rotate ? point.y : point.x;
+    const int32_t py = rotate ? static_cast<int16_t>(-point.x) : point.y;
+
+    if (point.phase == kPhaseEnded) {
+        if (s.leftDown) {
+            leftButton(platform::MOUSE_LEFTUP);
+        } else if (point.time - s.startTime < s.tapMaxTime &&
+                   std::abs(s.startX - px) + std::abs(s.startY - py) < s.tapMaxDistance) {
+            leftButton(platform::MOUSE_LEFTDOWN);
+            // A negative time would be an endless wait.
+            platform::clock().sleep(clickTime > 0 ? static_cast<uint32_t>(clickTime) : 0);
+            leftButton(platform::MOUSE_LEFTUP);
+        }
+        s.leftDown = false;
+        s.lastX = s.lastY = NO_POSITION;
+        return;
+    }
+    if (point.phase == kPhaseBegan) {
+        s.startTime = point.time;
+        s.startX = px;
+        s.startY = py;
+    }
+    if (s.lastX == NO_POSITION || s.lastY == NO_POSITION) {
+        s.lastX = px;
+        s.lastY = py;
+    }
+    const int32_t dx = px - s.lastX, dy = py - s.lastY;
+    s.lastX = px;
+    s.lastY = py;
+    if (point.phase == kPhaseMoved && point.tapCount > 1 && !s.leftDown) {
+        leftButton(platform::MOUSE_LEFTDOWN);
+        s.leftDown = true;
+    }
+    platform::input().mouseEvent(platform::MOUSE_MOVE, dx, dy);
+}
+
+void C_CfgMousePad::release() {
+    if (!state->leftDown) return;
+    state->leftDown = false;
+    leftButton(platform::MOUSE_LEFTUP);
+}
+
+int32_t loadViewMousePad(const CXmlNodeWrapper& viewElement, const C_LoadContext&, C_CfgView& view) {
+    CXmlNodeWrapper element = viewElement.child(u"MousePad");
+    if (element.isNull()) return 0;
+    auto pad = std::make_unique<C_CfgMousePad>();
+    auto readInteger = [&element](const char16_t* name, int32_t& value) {
+        CXmlNodeWrapper child = element.child(name);
+        if (!child.isNull()) value = text::wtoi(child.text());
+    };
+    readInteger(u"ClickTime", pad->clickTime);
+    int32_t rotate = 0;
+    readInteger(u"Rotate", rotate);
+    pad->rotate = rotate != 0;
+    CXmlNodeWrapper origin = element.child(u"Origin");
+    if (!origin.isNull() && parseOrigin(origin.text(), pad->originX, pad->originY) != 0) {
+        C_LoadContext::reportError("C_Cfg::loadViewMousePad", "Invalid 'Origin'");
+        return -1;
+    }
+    readInteger(u"Width", pad->width);
+    readInteger(u"Height", pad->height);
+    view.mousePad = std::move(pad);
+    return 0;
+}

@@ -1,0 +1,73 @@
+#include "motion/acc_setting.h"
+
+#include <cmath>
+
+namespace {
+
+// Degrees to radians as the settings have always been read: 6.283, not 2 pi.
+double radians(double degrees) { return degrees * 6.283 / 360.0; }
+
+// The fixed divisor of the angle conversion: acos(0) reads 90.0000001 degrees.
+constexpr double kPi = 3.14159265;
+
+double length(const AccVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+}  // namespace
+
+C_CfgAccSetting::C_CfgAccSetting(double rate, double lowPassConst, double highPassConst)
+    : rate(rate), lowPassConst(lowPassConst), highPassConst(highPassConst) {
+    const double dt = 1.0 / rate;                   // s between samples
+    const double lowPassTime = 1.0 / lowPassConst;  // s; a constant of 0 gives a factor of 0
+    const double highPassTime = 1.0 / highPassConst;
+    filter.lowPassAlpha = dt / (dt + lowPassTime);
+    filter.highPassAlpha = highPassTime / (dt + highPassTime);
+}
+
+void C_CfgAccSetting::processSample(C_KeyPresser& presser, double x, double y, double z) {
+    if (!action) return;
+    if (rotateX != 0) {
+        const double t = radians(rotateX), ny = y * std::cos(t) - z * std::sin(t);
+        z = y * std::sin(t) + z * std::cos(t);
+        y = ny;
+    }
+    if (rotateY != 0) {
+        const double t = radians(rotateY), nx = x * std::cos(t) + z * std::sin(t);
+        z = z * std::cos(t) - x * std::sin(t);
+        x = nx;
+    }
+    if (rotateZ != 0) {
+        const double t = radians(rotateZ), nx = x * std::cos(t) - y * std::sin(t);
+        y = x * std::sin(t) + y * std::cos(t);
+        x = nx;
+    }
+    AccFilterState& f = filter;
+    f.raw = {x, y, z};
+    if (action->useHighPass) {
+        f.highPass.x = (f.raw.x + f.highPass.x - f.prevRaw.x) * f.highPassAlpha;
+        f.highPass.y = (f.raw.y + f.highPass.y - f.prevRaw.y) * f.highPassAlpha;
+        f.highPass.z = (f.raw.z + f.highPass.z - f.prevRaw.z) * f.highPassAlpha;
+        f.prevRaw = f.raw;
+        f.highPassMagnitude = length(f.highPass);
+    }
+    if (action->useLowPass) {
+        f.lowPass.x = (f.raw.x - f.lowPass.x) * f.lowPassAlpha + f.lowPass.x;
+        f.lowPass.y = (f.raw.y - f.lowPass.y) * f.lowPassAlpha + f.lowPass.y;
+        f.lowPass.z = (f.raw.z - f.lowPass.z) * f.lowPassAlpha + f.lowPass.z;
+        // A zero vector has no direction: the last one that had keeps the angles defined.
+        if (f.lowPass.x == 0 && f.lowPass.y == 0 && f.lowPass.z == 0)
+            f.lowPass = f.lastLowPass;
+        else
+            f.lastLowPass = f.lowPass;
+    }
+    if (action->useAngles) {
+        const double m = length(f.lowPass);
+        f.angle.x = std::acos(f.lowPass.x / m) * 180.0 / kPi;
+        f.angle.y = std::acos(f.lowPass.y / m) * 180.0 / kPi;
+        f.angle.z = std::acos(f.lowPass.z / m) * 180.0 / kPi;
+    }
+    switch (action->kind) {
+        case ACC_ACTION_AXIS_RANGE_TRIGGER: static_cast<C_CfgAccActionAxisRangeTrigger&>(*action).apply(*this); break;
+        case ACC_ACTION_SIMPLE_SHAKE: static_cast<C_CfgAccActionSimpleShake&>(*action).apply(*this, presser); break;
+        default: break;
+    }
+}

@@ -1,0 +1,123 @@
+// The KeyRangeTrigger section.
+#include "motion/range_trigger_loader.h"
+
+#include <vector>
+
+#include "config/xml/xml_wrapper.h"
+#include "keys/cfg_key.h"
+#include "motion/range_trigger.h"
+
+namespace {
+
+int32_t fail(const char* method, const char* message) {
+    C_LoadContext::reportError(method, message);
+    return -1;
+}
+
+// The numbers of a Range text, low:high:onTime:offTime; runs of ':' count as
+// one and fields after the fourth are ignored.
+struct RangeText {
+    int32_t a = 0, b = 0, onTime = 0, offTime = 0;
+};
+
+bool parseRange(const WString& text, RangeText& range) {
+    std::vector<int32_t> fields;
+    size_t i = 0;
+    while (i < text.size() && fields.size() < 4) {
+        while (i < text.size() && text[i] == u':') ++i;
+        size_t end = text.find(u':', i);
+        if (end == WString::npos) end = text.size();
+        if (end > i) fields.push_back(text::wtoi(text.substr(i, end - i)));
+        i = end;
+    }
+    if (fields.size() < 4) return false;
+    range = {fields[0], fields[1], fields[2], fields[3]};
+    return true;
+}
+
+// The key of a Symmetric trigger named by a child element.
+const C_CfgKey* symmetricKey(const CXmlNodeWrapper& element, const C_LoadContext& context, const char16_t* name,
+                             const char* missing, const char* notFound) {
+    CXmlNodeWrapper child = element.child(name);
+    if (child.isNull()) {
+        C_LoadContext::reportError("C_Cfg::loadKeyRangeTrigger", missing);
+        return nullptr;
+    }
+    const C_CfgKey* key = context.findKey(child.text());
+    if (!key) C_LoadContext::reportError("C_Cfg::loadKeyRangeTrigger", notFound);
+    return key;
+}
+
+}  // namespace
+
+int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWrapper& range,
+                                  C_CfgKeyRangeTrigger& trigger) {
+    static const char* const kMethod = "C_Cfg::loadKeyRangeTriggerNormal";
+    const WString keyName = range.attribute(u"key");
+    if (keyName.empty()) return fail(kMethod, "No 'key'");
+    const C_CfgKey* key = context.findKey(keyName);
+    if (!key) return fail(kMethod, "Not-Found 'key'");
+    const WString text = range.text();
+    if (text.empty()) return fail(kMethod, "Invalid RangeSetting");
+    RangeText r;
+    if (!parseRange(text, r)) return -1;
+    // A key without an action adds no range.
+    trigger.worker->addRange(key->action.get(), r.onTime, r.offTime, r.a, r.b);
+    return 0;
+}
+
+int32_t loadKeyRangeTriggerSymmetric(const C_CfgKey& key1, const C_CfgKey& key2, const CXmlNodeWrapper& range,
+                                     C_CfgKeyRangeTrigger& trigger) {
+    const WString text = range.text();
+    if (text.empty()) return fail("C_Cfg::loadKeyRangeTriggerSymmetric", "Invalid RangeSetting");
+    RangeText r;
+    if (!parseRange(text, r)) return -1;
+    trigger.worker->addRange(key1.action.get(), r.onTime, r.offTime, r.a, r.b);
+    trigger.worker->addRange(key2.action.get(), r.onTime, r.offTime, -static_cast<double>(r.a),
+                             -static_cast<double>(r.b));
+    return 0;
+}
+
+int32_t loadKeyRangeTrigger(const CXmlNodeWrapper& root, const C_LoadContext& context,
+                            C_NameMap<C_CfgKeyRangeTrigger>& triggers) {
+    static const char* const kMethod = "C_Cfg::loadKeyRangeTrigger";
+    CXmlNodeListWrapper elements = root.children(u"KeyRangeTrigger");
+    for (int32_t i = 0; i < elements.count(); ++i) {
+        CXmlNodeWrapper element = elements.item(i);
+        auto trigger = std::make_unique<C_CfgKeyRangeTrigger>();
+        trigger->name = element.attribute(u"name");
+        if (trigger->name.empty()) return fail(kMethod, "No 'name'");
+        const WString mode = element.attribute(u"mode");
+        if (mode.empty()) return fail(kMethod, "No 'mode'");
+        CXmlNodeWrapper repeatTime = element.child(u"RepeatTime");
+        if (!repeatTime.isNull()) trigger->repeatTime = text::wtoi(repeatTime.text());
+        CXmlNodeWrapper loopCycle = element.child(u"LoopCycle");
+        if (!loopCycle.isNull()) trigger->loopCycle = text::wtoi(loopCycle.text());
+
+        const C_CfgKey* key1 = nullptr;
+        const C_CfgKey* key2 = nullptr;
+        const bool symmetric = mode == u"Symmetric";
+        if (symmetric) {
+            key1 = symmetricKey(element, context, u"Key1", "No 'Key1'", "Not-Found 'Key1'");
+            if (!key1) return -1;
+            key2 = symmetricKey(element, context, u"Key2", "No 'Key2'", "Not-Found 'Key2'");
+            if (!key2) return -1;
+        } else if (mode != u"Normal") {
+            return fail(kMethod, "Un-Support 'mode'");
+        }
+
+        CXmlNodeWrapper setting = element.child(u"RangeSetting");
+        if (setting.isNull()) return fail(kMethod, "No 'RangeSetting'");
+        trigger->worker = std::make_unique<C_RangeTriggerWorker>(trigger->repeatTime, trigger->loopCycle);
+        CXmlNodeListWrapper ranges = setting.children(u"Range");
+        if (ranges.count() == 0) return fail(kMethod, "No 'Range'");
+        for (int32_t r = 0; r < ranges.count(); ++r) {
+            const int32_t result = symmetric ? loadKeyRangeTriggerSymmetric(*key1, *key2, ranges.item(r), *trigger)
+                                             : loadKeyRangeTriggerNormal(context, ranges.item(r), *trigger);
+            if (result != 0) return -1;
+        }
+        // A later trigger of a known name is discarded, its worker ended.
+        addByName(triggers, std::move(trigger));
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+// Reading the DirPad and TwoWayPad elements of a View, and the parts they
+// share: the KeySetting of a pad and the Origin text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "config/xml/load_context.h"
+#include "pads/cfg_pad.h"
+
+class CXmlNodeWrapper;
+
+// "x,y": pieces split at commas, empty ones skipped, each read as a leading
+// integer; pieces after the second are ignored. 0, or -1 with fewer than two
+// pieces (x and y then unchanged).
+int32_t parseOrigin(const WString& text, int32_t& x, int32_t& y);
+
+// The optional DirU, DirD, DirL and DirR children of a pad's KeySetting, each
+// the name of a key; 0, or -1 at the first name that is not a key (reported).
+int32_t loadPadKeySetting(const CXmlNodeWrapper& keySetting, const C_LoadContext& context, C_PadKeys& keys);
+
+// Every DirPad (TwoWayPad) child of a View element, appended in document
+// order; 0, or -1 at the first error (reported).
+int32_t loadDirPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& context,
+                    std::vector<std::unique_ptr<C_CfgDirPad>>& dirPads);
+int32_t loadTwoWayPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& context,
+                       std::vector<std::unique_ptr<C_CfgTwoWayPad>>& twoWayPads);
