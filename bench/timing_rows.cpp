@@ -17,6 +17,7 @@
 #include "keys/cfg_key.h"
 #include "keys/mouse_stepper.h"
 #include "keys/trigger_worker.h"
+#include "motion/range_trigger.h"
 #include "module/mod_host.h"
 
 namespace bench {
@@ -187,7 +188,9 @@ std::string idleSettings() {
         "<KeyTrigger setting=\"click\">b</KeyTrigger></Key>\n"
         "    <Key name=\"once\"><Type>String</Type><Content>e</Content><KeyTrigger setting=\"once\">c</KeyTrigger></Key>\n"
         "    <Key name=\"mouse\"><Type>JUXMouse</Type><Dir>Right</Dir></Key>\n"
-        "  </KeyList>\n");
+        "  </KeyList>\n"
+        "  <KeyRangeTrigger name=\"range\" mode=\"Symmetric\"><Key1>normal</Key1><Key2>click</Key2>"
+        "<RangeSetting><Range>10:90:30:20</Range></RangeSetting></KeyRangeTrigger>\n");
 }
 
 // Wake-ups per second of every worker, idle after the load and again idle
@@ -204,38 +207,41 @@ Measurement idleWakeUps() {
     std::vector<C_TriggerWorker*> workers;
     for (const char16_t* name : {u"a", u"b", u"c"}) workers.push_back(cfg.findTriggerObject(name)->worker.get());
     C_MouseStepper* stepper = cfg.mouseStepper();
+    C_RangeTriggerWorker* range = cfg.findRangeTrigger(u"range")->worker.get();
     auto triggerCount = [&] {
         uint64_t n = 0;
         for (C_TriggerWorker* w : workers) n += w->wakeUps();
         return n;
     };
     const auto window = std::chrono::milliseconds(quick() ? 500 : 1500);
-    uint64_t trigger = 0, mouse = 0;
+    uint64_t trigger = 0, mouse = 0, ranges = 0;
     auto idleWindow = [&] {
-        const uint64_t t = triggerCount(), s = stepper->wakeUps();
+        const uint64_t t = triggerCount(), s = stepper->wakeUps(), r = range->wakeUps();
         std::this_thread::sleep_for(window);
         trigger += triggerCount() - t;
         mouse += stepper->wakeUps() - s;
+        ranges += range->wakeUps() - r;
     };
     idleWindow();
     std::vector<C_CfgKey*> keys;
     for (const char16_t* name : {u"normal", u"click", u"once", u"mouse"}) keys.push_back(cfg.findKey(name));
     // The counts do move while the keys are held.
-    const uint64_t before = triggerCount() + stepper->wakeUps();
+    const uint64_t before = triggerCount() + stepper->wakeUps() + range->wakeUps();
     for (C_CfgKey* key : keys) startAction(key);
+    range->setValue(45);  // a tilt in the range, then level again
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    range->setValue(0);
     for (C_CfgKey* key : keys) keyUp(key);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const uint64_t busy = triggerCount() + stepper->wakeUps() - before;
+    const uint64_t busy = triggerCount() + stepper->wakeUps() + range->wakeUps() - before;
     idleWindow();
     const double seconds = 2 * std::chrono::duration<double>(window).count();
-    m.value = static_cast<double>(trigger + mouse) / seconds;
+    m.value = static_cast<double>(trigger + mouse + ranges) / seconds;
     m.floor = 0;
     char note[200];
-    std::snprintf(note, sizeof note,
-                  "trigger workers %.1f/s, mouse stepper %.1f/s (%llu wake-ups while held); range workers not built yet",
-                  static_cast<double>(trigger) / seconds, static_cast<double>(mouse) / seconds,
-                  static_cast<unsigned long long>(busy));
+    std::snprintf(note, sizeof note, "trigger workers %.1f/s, range worker %.1f/s, mouse stepper %.1f/s (%llu while held)",
+                  static_cast<double>(trigger) / seconds, static_cast<double>(ranges) / seconds,
+                  static_cast<double>(mouse) / seconds, static_cast<unsigned long long>(busy));
     m.note = note;
     return m;
 }
