@@ -1,5 +1,7 @@
 #include "keys/trigger_worker.h"
 
+#include <algorithm>
+
 #include "keys/key.h"
 #include "platform/platform.h"
 
@@ -194,7 +196,11 @@ std::optional<uint32_t> C_TriggerWorker::step(uint32_t now) {
                 continue;
             }
             elapsed = (periods - job.steps) * period;
-            scheduled = job.lastTick + periods * period;
+            // A countdown that runs out in a step that came more than a period
+            // late ran out at its own grid point, and the timeline goes on
+            // from there: the late step delays one press and loses none.
+            const uint32_t due = job.steps + std::max<uint32_t>(1, (job.remaining + period - 1) / period);
+            scheduled = job.lastTick + std::min(periods, due) * period;
         }
         // Decide under the lock, press or release outside it, record under it.
         const TriggerAction action = planTriggerStep(job, elapsed);

@@ -164,6 +164,20 @@ TEST_F(TriggerTimelineTest, StepsKeepToTheirGridWhenAStepComesLate) {
     EXPECT_EQ(stamps, (Stamps{"a@0", "a@503", "a@531"}));
 }
 
+TEST_F(TriggerTimelineTest, AStepMoreThanAPeriodLateLosesNoPress) {
+    // The step at 530 comes at 541: that press is late, the ones after it
+    // keep to the timeline of 500, 530, 560, 590.
+    C_TriggerWorker unthreaded(false);
+    unthreaded.submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20);
+    auto stepAt = [&](uint32_t t) {
+        recorder.advance(t - recorder.tickCount());
+        unthreaded.step(t);
+    };
+    for (uint32_t t = 0; t <= 520; t += 10) stepAt(t);
+    for (uint32_t t : {541u, 550u, 560u, 570u, 580u, 590u}) stepAt(t);
+    EXPECT_EQ(stamps, (Stamps{"a@0", "a@500", "a@541", "a@560", "a@590"}));
+}
+
 TEST_F(TriggerTimelineTest, SubmitAndStopAnswerWhatTheyDid) {
     EXPECT_EQ(worker->submit(nullptr, 0, 1, 1, 1), -1);
     EXPECT_EQ(worker->stop(button.get()), -1);
