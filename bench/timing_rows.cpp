@@ -252,10 +252,10 @@ void addTimingRows() {
     writeFile(kHeldFile, heldSettings());
     writeFile(kIdleFile, idleSettings());
     const std::string floorText = "one trigger step (10 ms)";
-    measuredRow({"trigger_lateness_p99", "ms", floorText + "; Normal 500/30 held 3 s, idle machine", valueAtMost(2)},
+    measuredRow({"trigger_lateness_p99", "ms", floorText + "; a Normal 500/30 key held 3 s, four times", valueAtMost(2)},
                 [] { return latenessOf(false); });
     measuredRow({"trigger_lost", "presses", "none", valueAtMost(0)}, [] { return lostOf(false); });
-    measuredRow({"trigger_lateness_p99_busy", "ms", floorText + "; the same with every core busy", valueAtMost(10)},
+    measuredRow({"trigger_lateness_p99_busy", "ms", floorText + "; the same with a spinning thread on every core", valueAtMost(10)},
                 [] { return latenessOf(true); });
     measuredRow({"trigger_lost_busy", "presses", "none", valueAtMost(0)}, [] { return lostOf(true); });
     measuredRow({"idle_wakeups", "/s", "none: idle workers sleep until woken", valueAtMost(0)}, idleWakeUps);
