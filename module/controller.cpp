@@ -7,6 +7,7 @@
 #include "motion/acc_setting.h"
 #include "module/views/cfg_view.h"
 #include "module/mod_host.h"
+#include "motion/fuzzy_module.h"
 #include "platform/platform.h"
 
 C_Controller::C_Controller(C_ModHost* host, C_Cfg* cfg)
@@ -62,8 +63,8 @@ int32_t C_Controller::dispatchKeyMap(uint16_t code, bool pressed) {
 int32_t C_Controller::dispatchAcc(double x, double y, double z) {
     if (gateClosed()) return 1;
     for (C_CfgAccSetting* setting : currentView_->accSettings) setting->processSample(*this, x, y, z);
-    // The recognition plug-in of the view gets the sample here once it is
-    // supported.
+    // The recognition plug-in gets the sample as the host passed it.
+    if (currentView_->fuzzy) fuzzyStep(*currentView_->fuzzy, *this, x, y, z);
     return 1;
 }
 
@@ -89,8 +90,7 @@ void C_Controller::resetView(C_CfgView* view) {
     if (view->mousePad) view->mousePad->release();
     for (C_CfgAccSetting* setting : view->accSettings)
         if (setting->action) setting->action->reset();
-    // The recognition plug-in is let go here, before the keys, once views
-    // can bind one.
+    if (view->fuzzy) fuzzyReset(*view->fuzzy);
     if (!view->keySetting) return;
     // Only what is held is let go: a key that was never pressed sends nothing.
     for (auto& entry : *view->keySetting)  // ascending code order

@@ -39,13 +39,24 @@ std::string quote(const WString& s) {
 static std::string dec(int64_t v) { return std::to_string(v); }
 using text::hex;
 
+namespace {
+// Without a real loader no library is found.
+class NoLibraries final : public Libraries {
+public:
+    Handle load(const WString&) override { return nullptr; }
+    void* symbol(Handle, const char*) override { return nullptr; }
+    void unload(Handle) override {}
+};
+}  // namespace
+
 RecordingPlatform::RecordingPlatform(TraceSink& sink, Time time, Libraries* libraries) : sink_(sink), time_(time) {
+    static NoLibraries noLibraries;
     services_.input = this;
     services_.windows = this;
     services_.sound = this;
     services_.clock = this;
     services_.console = this;
-    services_.libraries = libraries;
+    services_.libraries = libraries ? libraries : &noLibraries;
     services_.hid = this;
     services_.joystick = this;
     services_.xml = this;

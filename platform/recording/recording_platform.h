@@ -52,6 +52,7 @@ public:
         bool readable = true;  // false: GetWindowTextW fails for it
     };
 
+    // libraries: the loader that plug-ins go through; without one none loads.
     explicit RecordingPlatform(TraceSink& sink, Time time = Time::Virtual, Libraries* libraries = nullptr);
 
     // The services to install with setServices().

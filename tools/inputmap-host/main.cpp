@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -40,10 +41,10 @@ const char kUsage[] =
     "SESSION and stops it. The module's lines and the host's trace go to standard output.\n"
     "\n"
     "  --module LIB          the module library (default: the one beside this program)\n"
-    "  --data-dir DIR        the data directory handed to the module (default: the\n"
-    "                        settings file's folder)\n"
-    "  --setting NAME=VALUE  answer the host setting NAME with VALUE (default: the\n"
-    "                        settings file's name for ModuleSettingFile)\n"
+    "  --data-dir DIR        the data directory handed to the module, where it finds\n"
+    "                        sound files and plug-ins (default: the settings file's folder)\n"
+    "  --setting NAME=VALUE  answer the host setting NAME with VALUE (default for\n"
+    "                        ModuleSettingFile: the settings file's path from DIR)\n"
     "  --time                prefix every line with the milliseconds since start\n"
     "  --virtual-time        run the module on a virtual clock: waits of the session and\n"
     "                        of the module take no real time and every timed step runs at\n"
@@ -155,6 +156,17 @@ std::string folderOf(const std::string& path) {
 std::string fileNameOf(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The settings file as the module finds it, data directory + "/" + this: its
+// path from the data directory (its name, when the directory is its folder).
+std::string settingFromDataDir(const std::string& settingsFile, const std::string& dataDir) {
+    namespace fs = std::filesystem;
+    std::error_code fromError, toError;
+    const fs::path from = fs::absolute(fs::u8path(dataDir), fromError).lexically_normal();
+    const fs::path to = fs::absolute(fs::u8path(settingsFile), toError).lexically_normal();
+    const fs::path relative = to.lexically_relative(from);
+    return fromError || toError || relative.empty() ? fileNameOf(settingsFile) : relative.generic_u8string();
 }
 
 // The folder of this program, where the module library is by default.
@@ -314,10 +326,12 @@ int run(const std::vector<std::string>& args) {
         if (!readFile(sessionFile, content)) return usageError("cannot read session '" + sessionFile + "'");
         if (!parseSession(content, steps, error)) return usageError(sessionFile + ": " + error);
     }
+    if (!haveDataDir) dataDir = folderOf(settingsFile);
     bool named = false;
     for (const Setting& s : settings) named = named || s.name == "ModuleSettingFile";
-    if (!named) settings.push_back({"ModuleSettingFile", fileNameOf(settingsFile)});
-    if (!haveDataDir) dataDir = folderOf(settingsFile);
+    if (!named)
+        settings.push_back(
+            {"ModuleSettingFile", haveDataDir ? settingFromDataDir(settingsFile, dataDir) : fileNameOf(settingsFile)});
     if (module.empty()) module = programFolder(args[0]) + "/" + kDefaultModule;
 
     // Read by the module's recording backend when it loads.
