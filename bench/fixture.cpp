@@ -10,8 +10,9 @@
 
 namespace bench {
 
-Backend::Backend(platform::RecordingPlatform::Time time, platform::TraceSink::Writer listener)
-    : sink_(listener ? std::move(listener) : [](const std::string&) {}), recorder_(sink_, time) {
+Backend::Backend(platform::RecordingPlatform::Time time, platform::TraceSink::Writer listener,
+                 platform::Libraries* libraries)
+    : sink_(listener ? std::move(listener) : [](const std::string&) {}), recorder_(sink_, time, libraries) {
     platform::setServices(&recorder_.services());
 }
 

@@ -13,8 +13,9 @@ namespace bench {
 // Installed for its lifetime; the default services come back afterwards.
 class Backend {
 public:
+    // libraries: the loader of plug-ins; without one none loads.
     explicit Backend(platform::RecordingPlatform::Time time = platform::RecordingPlatform::Time::Virtual,
-                     platform::TraceSink::Writer listener = {});
+                     platform::TraceSink::Writer listener = {}, platform::Libraries* libraries = nullptr);
     ~Backend();
     Backend(const Backend&) = delete;
     Backend& operator=(const Backend&) = delete;

@@ -1,11 +1,15 @@
-// Accelerometer samples through the settings of a view.
+// Accelerometer samples through the settings and the recognition plug-in of
+// a view.
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "bench/fixture.h"
 #include "bench/harness.h"
 #include "bench/rows.h"
 #include "module/mod_host.h"
+#include "motion/fuzzy_plugin.h"
+#include "platform/native_libraries.h"
 
 namespace bench {
 namespace {
@@ -13,8 +17,21 @@ namespace {
 const char* const kAccFile = "acc.xml";
 constexpr double kRate = 50, kLowPass = 5, kHighPass = 1;
 
+// The example flick recogniser, copied into the run's folder from the build.
+const char* const kPlugin = "gesture";
+const char* const kPluginArgument = "threshold=0.8 calm=3";
+
+bool copyPlugin() {
+    std::error_code failed;
+    const std::string file = std::string(kPlugin) + INPUTMAP_PLUGIN_SUFFIX;
+    std::filesystem::copy_file(std::string(INPUTMAP_PLUGIN_DIR) + "/" + file, folder() + "/" + file,
+                               std::filesystem::copy_options::overwrite_existing, failed);
+    return !failed;
+}
+
 // Two tilt settings driving range triggers and two shake detectors, one of
-// each with a rotation of the axes, all four bound to the view.
+// each with a rotation of the axes, all four bound to the view, and the
+// plug-in, whose flicks press a key.
 std::string accSettings() {
     const std::string filters = "<AccLowPassConst>" + std::to_string(kLowPass) +
                                 "</AccLowPassConst><AccHighPassConst>" + std::to_string(kHighPass) +
@@ -42,8 +59,11 @@ std::string accSettings() {
         "<Action type=\"SimpleShake\"><TriggerThreshold>3</TriggerThreshold><TimeBetween2Action>300</TimeBetween2Action>"
         "<AdditionalDetectTime>50</AdditionalDetectTime><Condition from=\"3\" to=\"100\" key=\"jump\"/></Action>"
         "</AccSetting>\n"
-        "  <ViewList><View name=\"main\"><Acc>tilt</Acc><Acc>tilt2</Acc><Acc>shake</Acc><Acc>shake2</Acc></View>"
-        "</ViewList>\n");
+        "  <FuzzyModule name=\"flick\" module=\"" + std::string(kPlugin) + "\"><Argument>" + kPluginArgument +
+        "</Argument></FuzzyModule>\n"
+        "  <ViewList><View name=\"main\"><Acc>tilt</Acc><Acc>tilt2</Acc><Acc>shake</Acc><Acc>shake2</Acc>"
+        "<Fuzzy><Module>flick</Module><ActionKey result=\"1\">jump</ActionKey><ActionKey result=\"2\">jump</ActionKey>"
+        "</Fuzzy></View></ViewList>\n");
 }
 
 struct Sample {
@@ -99,17 +119,50 @@ struct BareFilter {
     }
 };
 
+// The plug-in's own calls, straight through its exports.
+class Plugin {
+public:
+    Plugin() {
+        platform::Libraries& libraries = platform::nativeLibraries();
+        library_ = libraries.load(text::fromUtf8(folder() + "/" + kPlugin));
+        if (!library_) return;
+        auto init = reinterpret_cast<C_FuzzyInitFn>(libraries.symbol(library_, "Init"));
+        input_ = reinterpret_cast<C_FuzzyInputDataFn>(libraries.symbol(library_, "InputData"));
+        result_ = reinterpret_cast<C_FuzzyResultFn>(libraries.symbol(library_, "Result"));
+        uninit_ = reinterpret_cast<C_FuzzyUnInitFn>(libraries.symbol(library_, "UnInit"));
+        const WString data = text::fromUtf8(folder()), argument = text::fromUtf8(kPluginArgument);
+        if (!init || !input_ || !result_ || !uninit_ || init(data.c_str(), argument.c_str()) != 0) input_ = nullptr;
+    }
+    ~Plugin() {
+        if (input_) uninit_();
+        if (library_) platform::nativeLibraries().unload(library_);
+    }
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+    bool ready() const { return input_ != nullptr; }
+    int32_t feed(double x, double y, double z) { return input_(x, y, z) ? result_(0, 0) : 0; }
+
+private:
+    platform::Libraries::Handle library_ = nullptr;
+    C_FuzzyInputDataFn input_ = nullptr;
+    C_FuzzyResultFn result_ = nullptr;
+    C_FuzzyUnInitFn uninit_ = nullptr;
+};
+
 }  // namespace
 
 void addMotionRows() {
+    const bool plugin = copyPlugin();
     writeFile(kAccFile, accSettings());
     const std::vector<Sample> feed = samples(5000);
     const double dt = 1 / kRate;
     const double lowAlpha = dt / (dt + 1 / kLowPass), highAlpha = (1 / kHighPass) / (dt + 1 / kHighPass);
     timedRow({"acc_settings", "ns",
-              "the bare filter arithmetic of the same 4 settings; the recognition plug-in is not built yet",
-              ratioAtMost(3)},
-             [feed, lowAlpha, highAlpha](benchmark::State& state) {
+              "the bare filter arithmetic of the same 4 settings and the plug-in's own calls", ratioAtMost(3)},
+             [feed, lowAlpha, highAlpha, plugin](benchmark::State& state) {
+                 if (!plugin) state.SkipWithError("the example plug-in was not built");
+                 Plugin flick;
+                 if (!flick.ready()) state.SkipWithError("the example plug-in does not load");
                  BareFilter f[4] = {{0, 'Z', true, lowAlpha, highAlpha},
                                     {30 * 6.283 / 360, 'Z', true, lowAlpha, highAlpha},
                                     {0, 'Z', false, lowAlpha, highAlpha},
@@ -121,11 +174,12 @@ void addMotionRows() {
                          one.feed(s.x, s.y, s.z);
                          benchmark::DoNotOptimize(one.out);
                      }
+                     benchmark::DoNotOptimize(flick.feed(s.x, s.y, s.z));
                      i = i + 1 == feed.size() ? 0 : i + 1;
                  }
              },
              [feed](benchmark::State& state) {
-                 Backend backend(platform::RecordingPlatform::Time::Real);
+                 Backend backend(platform::RecordingPlatform::Time::Real, {}, &platform::nativeLibraries());
                  Module module(kAccFile);
                  if (!module.started()) state.SkipWithError("the accelerometer settings do not load");
                  size_t i = 0;
