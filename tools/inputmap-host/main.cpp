@@ -27,6 +27,7 @@
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
 #include "platform/recording/recording_platform.h"
+#include "serve.h"
 #include "session.h"
 
 namespace {
@@ -35,6 +36,8 @@ const char kUsage[] =
     "usage: inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time] [--virtual-time]\n"
     "                     [--observe] [--joystick accept|refuse|absent] [--output NAME [--trace]]\n"
     "                     SETTINGS.xml [SESSION]\n"
+    "       inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time]\n"
+    "                     --serve [ADDR:]PORT [--record FILE] SETTINGS.xml\n"
     "       inputmap-host --macro TEXT\n"
     "\n"
     "Loads the input-mapping module, starts it on SETTINGS.xml, plays the host calls of\n"
@@ -59,6 +62,10 @@ const char kUsage[] =
     "                        trace on standard output) or x11 (real key and pointer\n"
     "                        events on the X display of DISPLAY; the Linux module only)\n"
     "  --trace               with --output x11, print the trace as well\n"
+    "  --serve [ADDR:]PORT   serve the handset page on ADDR (default 127.0.0.1) and PORT\n"
+    "                        (0: a free one) instead of playing a session: a phone's\n"
+    "                        browser becomes the handset; Ctrl-C stops\n"
+    "  --record FILE         with --serve: save the handset's calls as a session file\n"
     "  --macro TEXT          print the events a macro text sends, then exit\n"
     "  --help                show this text\n"
     "\n"
@@ -109,7 +116,10 @@ public:
         out("registerCallbacks major=" + std::to_string(table->major) + " minor=" + std::to_string(table->minor));
         callbacks = *table;
     }
-    void vibrate() override { out("vibrate"); }
+    void vibrate() override {
+        out("vibrate");
+        if (handset) handset->vibrate();
+    }
     WString getSetting(const char16_t* name) override {
         WString n(name ? name : u"");
         out("getSetting " + platform::quote(n));
@@ -117,9 +127,13 @@ public:
             if (text::fromUtf8(s.name) == n) return text::fromUtf8(s.value);
         return WString();
     }
-    void setHandsetView(int32_t viewIndex) override { out("setHandsetView " + std::to_string(viewIndex)); }
+    void setHandsetView(int32_t viewIndex) override {
+        out("setHandsetView " + std::to_string(viewIndex));
+        if (handset) handset->setHandsetView(viewIndex);
+    }
 
     ModCallbackTable callbacks{};
+    HandsetLink* handset = nullptr;  // the handset page, with --serve
 
 private:
     std::vector<Setting> settings_;
@@ -254,7 +268,7 @@ int runMacro(const std::string& macroText) {
 }
 
 int run(const std::vector<std::string>& args) {
-    std::string module, dataDir, settingsFile, sessionFile, macroText, joystick;
+    std::string module, dataDir, settingsFile, sessionFile, macroText, joystick, serveAddress, recordFile;
     bool haveDataDir = false, timed = false, macroMode = false, virtualTime = false, trace = false;
     [[maybe_unused]] bool observe = false;  // Windows only
     std::string output;
@@ -284,6 +298,10 @@ int run(const std::vector<std::string>& args) {
             size_t eq = s.find('=');
             if (eq == std::string::npos || eq == 0) return usageError("--setting needs NAME=VALUE, not '" + s + "'");
             settings.push_back({s.substr(0, eq), s.substr(eq + 1)});
+        } else if (a == "--serve") {
+            if (!value(serveAddress)) return usageError("--serve needs [ADDR:]PORT");
+        } else if (a == "--record") {
+            if (!value(recordFile)) return usageError("--record needs a file");
         } else if (a == "--time") {
             timed = true;
         } else if (a == "--virtual-time") {
@@ -319,6 +337,9 @@ int run(const std::vector<std::string>& args) {
     if (positional.empty() || positional.size() > 2) return usageError("expected SETTINGS.xml and at most one SESSION");
     settingsFile = positional[0];
     if (positional.size() == 2) sessionFile = positional[1];
+    if (!recordFile.empty() && serveAddress.empty()) return usageError("--record goes with --serve");
+    if (!serveAddress.empty() && (!sessionFile.empty() || virtualTime))
+        return usageError("--serve plays the handset's calls: no SESSION, no --virtual-time");
 
     std::vector<SessionStep> steps;
     if (!sessionFile.empty()) {
@@ -375,6 +396,19 @@ int run(const std::vector<std::string>& args) {
         if (timed) virtualNow = virtualClock.now;
     }
 
+    // Before the module starts its threads: the server blocks the stop signals.
+    std::unique_ptr<HandsetServer> server;
+    if (!serveAddress.empty()) {
+        std::string error;
+        server = startHandsetServer({serveAddress, settingsFile, programFolder(args[0]) + "/handset-page", recordFile},
+                                    error);
+        if (!server) {
+            std::fprintf(stderr, "inputmap-host: %s\n", error.c_str());
+            loader.unload(library);
+            return 2;
+        }
+    }
+
     // The session's windows: the recording build scripts them; on Windows they
     // are real windows, owned by the thread that watches the input.
     auto scriptWindow = reinterpret_cast<void (*)(const char16_t*)>(loader.symbol(library, "inputmap_window_open"));
@@ -414,14 +448,22 @@ int run(const std::vector<std::string>& args) {
     }
     auto t0 = std::chrono::steady_clock::now();
     TracingHost host(settings);
+    host.handset = server.get();
     mod.setDataInfo(text::fromUtf8(dataDir).c_str());
     int32_t result = mod.init(&host);
     out("Mod_Init -> " + std::to_string(result));
-    const bool played = play(steps, host.callbacks, virtualClock, t0, openWindow);
+    bool played = true;
+    if (server) {
+        if (result == 0) server->run(host.callbacks);
+    } else {
+        played = play(steps, host.callbacks, virtualClock, t0, openWindow);
+    }
     mod.exit();
 #if defined(_WIN32)
     observer.stop();  // after the module's last key-ups
 #endif
+    host.handset = nullptr;
+    server.reset();
     virtualNow = nullptr;
     std::fflush(stdout);
     clock.stop();
