@@ -1,6 +1,6 @@
 #include "keys/key.h"
 
-#include <vector>
+#include <string_view>
 
 #include "keys/key_content.h"
 #include "platform/platform.h"
@@ -15,13 +15,13 @@ void runText(C_KeyMacro& macro, const MacroText& text) {
 
 std::unique_ptr<C_KeyButton> C_KeyButton::fromContent(const WString& content) {
     auto key = std::make_unique<C_KeyButton>();
-    for (C_KeyContentPart& part : parseKeyContent(content)) {
-        if (!part.value) continue;
-        if (part.name == u"DOWN")
-            key->downMacro = part.value;
-        else if (part.name == u"UP")
-            key->upMacro = part.value;
-    }
+    forEachKeyContentPart(content, [&](std::u16string_view name, const std::u16string_view* value) {
+        if (!value) return;
+        if (name == u"DOWN")
+            key->downMacro.emplace(*value);
+        else if (name == u"UP")
+            key->upMacro.emplace(*value);
+    });
     return key;
 }
 
@@ -53,17 +53,17 @@ std::unique_ptr<C_Key> C_KeyButton::clone() const {
 
 std::unique_ptr<C_KeyClick> C_KeyClick::fromContent(const WString& content) {
     auto key = std::make_unique<C_KeyClick>();
-    for (C_KeyContentPart& part : parseKeyContent(content)) {
-        if (part.name == u"WAIT") {
+    forEachKeyContentPart(content, [&](std::u16string_view name, const std::u16string_view* value) {
+        if (name == u"WAIT") {
             // A wait without a value, or a negative one, does not wait.
-            int32_t wait = part.value ? text::wtoi(*part.value) : 0;
+            int32_t wait = value ? text::wtoi(WString(*value)) : 0;
             key->waitTime = wait > 0 ? wait : 0;
-        } else if (part.value && part.name == u"DOWN") {
-            key->downMacro = part.value;
-        } else if (part.value && part.name == u"UP") {
-            key->upMacro = part.value;
+        } else if (value && name == u"DOWN") {
+            key->downMacro.emplace(*value);
+        } else if (value && name == u"UP") {
+            key->upMacro.emplace(*value);
         }
-    }
+    });
     if (!key->downMacro || !key->upMacro) {  // a click needs both halves
         key->downMacro.reset();
         key->upMacro.reset();

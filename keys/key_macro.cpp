@@ -7,10 +7,12 @@
 
 namespace {
 
-// A number read from position pos of a token, as _wtoi reads it.
+// A number read from position pos of a token, as _wtoi reads it. The
+// token is followed by its '}' or by the end of the text, neither of which
+// can continue a number, so the reading stops inside the token by itself.
 int32_t numberAt(const char16_t* token, size_t length, size_t pos) {
     if (pos >= length) return 0;
-    return text::wtoi(WString(token + pos, length - pos));
+    return text::wtoi(token + pos);
 }
 
 // Commands written "WORD=n" or "WORD n": '=' right after the word selects the first form.
@@ -90,73 +92,72 @@ void C_KeyMacro::typeCharacter(char16_t c) {
 }
 
 void C_KeyMacro::braceToken(const char16_t* t, size_t n) {
-    if (startsWithWord(t, n, "VKEY")) {
-        uint16_t code = static_cast<uint16_t>(numberAt(t, n, 4));
-        if (code == platform::NO_KEY) return;
-        typeKeyCode(*this, code, 1);
-        releaseModifiers(*this);
-    } else if (startsWithWord(t, n, "BEEP")) {
-        WString arg = n > 5 ? WString(t + 5, n - 5) : WString();
-        // Extra blanks before the frequency do not turn it into the duration.
-        const size_t first = arg.find_first_not_of(u' ');
-        if (first == WString::npos) return;
-        const size_t blank = arg.find(u' ', first);
-        if (blank == WString::npos) return;
-        int32_t frequency = text::wtoi(arg.substr(first, blank - first));
-        int32_t duration = text::wtoi(arg.substr(blank + 1));
-        platform::sound().beep(static_cast<uint32_t>(frequency), nonNegative(duration));
-    } else if (startsWithWord(t, n, "APPACTIVATE")) {
-        activateWindow(n > 12 ? WString(t + 12, n - 12) : WString());
-    } else if (startsWithWord(t, n, "DELAY")) {
-        int32_t v = numberAfterWord(t, n, 5);
-        if (hasEquals(t, n, 5))
-            keyDelay = v;
-        else
-            pendingDelay = v;
-    } else if (startsWithWord(t, n, "KEYDOWNDELAY")) {
-        holdNextKey = true;
-        int32_t v = numberAfterWord(t, n, 12);
-        if (hasEquals(t, n, 12))
-            keyDelay = v;
-        else
-            pendingDelay = v;
-    } else if (startsWithWord(t, n, "WAIT")) {
-        platform::clock().sleep(nonNegative(numberAfterWord(t, n, 4)));
-    } else if (startsWithWord(t, n, "KEYDOWN")) {
-        nextCharDown = true;
-    } else if (startsWithWord(t, n, "KEYUP")) {
-        nextCharUp = true;
-    } else if (keyStateWord(t, n)) {
-        // handled
-    } else if (startsWithWord(t, n, "MOUSECLICK")) {
-        sendMouseButtons(MOUSE_LEFTDOWN, static_cast<uint32_t>(numberAfterWord(t, n, 10)), MOUSE_LEFTUP);
-    } else if (startsWithWord(t, n, "MOUSEDOWN")) {
-        sendMouseButtons(MOUSE_LEFTDOWN, 0);
-    } else if (startsWithWord(t, n, "MOUSEUP")) {
-        sendMouseButtons(MOUSE_LEFTUP, 0);
-    } else if (startsWithWord(t, n, "MOUSERCLICK")) {
-        sendMouseButtons(MOUSE_RIGHTDOWN, static_cast<uint32_t>(numberAfterWord(t, n, 11)), MOUSE_RIGHTUP);
-    } else if (startsWithWord(t, n, "MOUSERDOWN")) {
-        sendMouseButtons(MOUSE_RIGHTDOWN, 0);
-    } else if (startsWithWord(t, n, "MOUSERUP")) {
-        sendMouseButtons(MOUSE_RIGHTUP, 0);
-    } else {
+    BraceMatch word;
+    if (!matchBraceWord(t, n, word)) {
         keyName(t, n);
+        return;
+    }
+    switch (word.command) {
+        case BraceCommand::VKey: {
+            uint16_t code = static_cast<uint16_t>(numberAt(t, n, 4));
+            if (code == platform::NO_KEY) return;
+            typeKeyCode(*this, code, 1);
+            releaseModifiers(*this);
+            break;
+        }
+        case BraceCommand::Beep: {
+            WString arg = n > 5 ? WString(t + 5, n - 5) : WString();
+            // Extra blanks before the frequency do not turn it into the duration.
+            const size_t first = arg.find_first_not_of(u' ');
+            if (first == WString::npos) return;
+            const size_t blank = arg.find(u' ', first);
+            if (blank == WString::npos) return;
+            int32_t frequency = text::wtoi(arg.substr(first, blank - first));
+            int32_t duration = text::wtoi(arg.substr(blank + 1));
+            platform::sound().beep(static_cast<uint32_t>(frequency), nonNegative(duration));
+            break;
+        }
+        case BraceCommand::AppActivate: activateWindow(n > 12 ? WString(t + 12, n - 12) : WString()); break;
+        case BraceCommand::Delay: {
+            int32_t v = numberAfterWord(t, n, 5);
+            if (hasEquals(t, n, 5))
+                keyDelay = v;
+            else
+                pendingDelay = v;
+            break;
+        }
+        case BraceCommand::KeyDownDelay: {
+            holdNextKey = true;
+            int32_t v = numberAfterWord(t, n, 12);
+            if (hasEquals(t, n, 12))
+                keyDelay = v;
+            else
+                pendingDelay = v;
+            break;
+        }
+        case BraceCommand::Wait: platform::clock().sleep(nonNegative(numberAfterWord(t, n, 4))); break;
+        case BraceCommand::KeyDown: nextCharDown = true; break;
+        case BraceCommand::KeyUp: nextCharUp = true; break;
+        case BraceCommand::KeyState: keyStateWord(*word.keyState, t + word.length, n - word.length); break;
+        case BraceCommand::MouseClick:
+            sendMouseButtons(MOUSE_LEFTDOWN, static_cast<uint32_t>(numberAfterWord(t, n, 10)), MOUSE_LEFTUP);
+            break;
+        case BraceCommand::MouseDown: sendMouseButtons(MOUSE_LEFTDOWN, 0); break;
+        case BraceCommand::MouseUp: sendMouseButtons(MOUSE_LEFTUP, 0); break;
+        case BraceCommand::MouseRClick:
+            sendMouseButtons(MOUSE_RIGHTDOWN, static_cast<uint32_t>(numberAfterWord(t, n, 11)), MOUSE_RIGHTUP);
+            break;
+        case BraceCommand::MouseRDown: sendMouseButtons(MOUSE_RIGHTDOWN, 0); break;
+        case BraceCommand::MouseRUp: sendMouseButtons(MOUSE_RIGHTUP, 0); break;
     }
 }
 
-bool C_KeyMacro::keyStateWord(const char16_t* t, size_t n) {
-    for (size_t i = 0; i < kKeyStateWordCount; ++i) {
-        const KeyStateWord& w = kKeyStateWords[i];
-        if (!startsWithWord(t, n, w.word)) continue;
-        size_t at = std::char_traits<char>::length(w.word);
-        if (startsWithWord(t + at, n - at, "DN"))
-            sendKey(*this, w.vk, 1, false, false);
-        else if (startsWithWord(t + at, n - at, "UP"))
-            releaseKey(w.vk);
-        return true;
-    }
-    return false;
+// The two characters after a key-state word say which half to send.
+void C_KeyMacro::keyStateWord(const KeyStateWord& word, const char16_t* rest, size_t length) {
+    if (startsWithWord(rest, length, "DN"))
+        sendKey(*this, word.vk, 1, false, false);
+    else if (startsWithWord(rest, length, "UP"))
+        releaseKey(word.vk);
 }
 
 void C_KeyMacro::keyName(const char16_t* t, size_t n) {

@@ -1,6 +1,6 @@
 #include "keys/key_tables.h"
 
-#include <cstring>
+#include <array>
 
 // clang-format off
 const KeyNameEntry kKeyNames[] = {
@@ -37,25 +37,133 @@ const KeyStateWord kKeyStateWords[] = {
     {"KF4-", 0x73},  {"KF5-", 0x74},  {"KF6-", 0x75},   {"KF7-", 0x76},   {"KF8-", 0x77},   {"KF9-", 0x78},
     {"KF10-", 0x79}, {"KF11-", 0x7A}, {"KF12-", 0x7B},  {"PRD-", 0xBE},   {"SLH-", 0xBF},
 };
-// clang-format on
 const size_t kKeyStateWordCount = sizeof(kKeyStateWords) / sizeof(kKeyStateWords[0]);
 
-static char16_t upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
-
-bool startsWithWord(const char16_t* text, size_t length, const char* word) {
-    size_t n = std::strlen(word);
-    if (length < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (upper(text[i]) != upper(static_cast<char16_t>(word[i]))) return false;
-    return true;
-}
-
-const KeyNameEntry* findKeyName(const char16_t* name, size_t length) {
-    for (size_t i = 0; i < kKeyNameCount; ++i)
-        if (std::strlen(kKeyNames[i].name) == length && startsWithWord(name, length, kKeyNames[i].name))
-            return &kKeyNames[i];
-    return nullptr;
-}
+// In the order they are tried; KEYDOWNDELAY before KEYDOWN, so that it is not
+// taken for it.
+const BraceCommandWord kBraceCommands[] = {
+    {"VKEY", BraceCommand::VKey},           {"BEEP", BraceCommand::Beep},
+    {"APPACTIVATE", BraceCommand::AppActivate}, {"DELAY", BraceCommand::Delay},
+    {"KEYDOWNDELAY", BraceCommand::KeyDownDelay}, {"WAIT", BraceCommand::Wait},
+    {"KEYDOWN", BraceCommand::KeyDown},     {"KEYUP", BraceCommand::KeyUp},
+    {"MOUSECLICK", BraceCommand::MouseClick}, {"MOUSEDOWN", BraceCommand::MouseDown},
+    {"MOUSEUP", BraceCommand::MouseUp},     {"MOUSERCLICK", BraceCommand::MouseRClick},
+    {"MOUSERDOWN", BraceCommand::MouseRDown}, {"MOUSERUP", BraceCommand::MouseRUp},
+};
+// clang-format on
+const size_t kBraceCommandCount = sizeof(kBraceCommands) / sizeof(kBraceCommands[0]);
 
 static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == 73, "every key name once");
 static_assert(sizeof(kKeyStateWords) / sizeof(kKeyStateWords[0]) == 53, "every key-state word once");
+
+namespace {
+
+// An open-addressing index of words by their upper-case spelling. Every word
+// is upper-case ASCII, so a text with any other unit finds nothing.
+template <class Row, size_t Slots>
+class WordIndex {
+public:
+    WordIndex(const Row* rows, size_t count, std::string_view Row::*word) : rows_(rows), word_(word) {
+        static_assert((Slots & (Slots - 1)) == 0, "a power of two");
+        for (size_t i = 0; i < count; ++i) {
+            const std::string_view w = rows[i].*word;
+            size_t slot = hash(w.data(), w.size()) & (Slots - 1);
+            while (slots_[slot]) slot = (slot + 1) & (Slots - 1);
+            slots_[slot] = static_cast<uint8_t>(i + 1);
+        }
+    }
+
+    const Row* find(const char16_t* text, size_t length) const {
+        uint32_t h = kBasis;
+        for (size_t i = 0; i < length; ++i) {
+            const char16_t c = upperAscii(text[i]);
+            if (c >= 0x80) return nullptr;
+            h = (h ^ c) * kPrime;
+        }
+        for (size_t slot = h & (Slots - 1); slots_[slot]; slot = (slot + 1) & (Slots - 1)) {
+            const Row& row = rows_[slots_[slot] - 1];
+            if ((row.*word_).size() == length && startsWithWord(text, length, row.*word_)) return &row;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr uint32_t kBasis = 2166136261u, kPrime = 16777619u;  // FNV-1a
+    static uint32_t hash(const char* s, size_t n) {
+        uint32_t h = kBasis;
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * kPrime;
+        return h;
+    }
+
+    const Row* rows_;
+    std::string_view Row::*word_;
+    std::array<uint8_t, Slots> slots_{};  // row + 1; 0 is an empty slot
+};
+
+const WordIndex<KeyNameEntry, 256>& keyNameIndex() {
+    static const WordIndex<KeyNameEntry, 256> index(kKeyNames, kKeyNameCount, &KeyNameEntry::name);
+    return index;
+}
+
+const WordIndex<KeyStateWord, 128>& keyStateIndex() {
+    static const WordIndex<KeyStateWord, 128> index(kKeyStateWords, kKeyStateWordCount, &KeyStateWord::word);
+    return index;
+}
+
+// The longest key-state word; no more commands share a first letter than
+// there are commands.
+constexpr size_t kLongestKeyState = 6;
+constexpr size_t kMaxCommandsPerLetter = sizeof(kBraceCommands) / sizeof(kBraceCommands[0]);
+
+// The commands by their first letter, each list in the order of the table.
+struct CommandsByLetter {
+    struct Span {
+        uint8_t before = 0, after = 0;  // commands tried before and after the key-state words
+        const BraceCommandWord* rows[kMaxCommandsPerLetter] = {};
+    } letter[26];
+
+    CommandsByLetter() {
+        for (bool early : {true, false})
+            for (size_t i = 0; i < kBraceCommandCount; ++i) {
+                const BraceCommandWord& w = kBraceCommands[i];
+                if ((w.command < BraceCommand::KeyState) != early) continue;
+                Span& span = letter[w.word[0] - 'A'];
+                span.rows[span.before + span.after] = &w;
+                ++(early ? span.before : span.after);
+            }
+    }
+};
+
+bool matchCommands(const BraceCommandWord* const* rows, size_t count, const char16_t* token, size_t length,
+                   BraceMatch& match) {
+    for (size_t i = 0; i < count; ++i) {
+        if (startsWithWord(token, length, rows[i]->word)) {
+            match = {rows[i]->command, nullptr, rows[i]->word.size()};
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool matchBraceWord(const char16_t* token, size_t length, BraceMatch& match) {
+    if (length == 0) return false;
+    static const CommandsByLetter commands;
+    const char16_t first = upperAscii(token[0]);
+    const CommandsByLetter::Span* span = first >= u'A' && first <= u'Z' ? &commands.letter[first - u'A'] : nullptr;
+    if (span && matchCommands(span->rows, span->before, token, length, match)) return true;
+    // A key-state word ends in its only '-': a token begins with one exactly
+    // when its text up to its first '-' is that word.
+    for (size_t dash = 0; dash < length && dash < kLongestKeyState; ++dash) {
+        if (token[dash] != u'-') continue;
+        if (const KeyStateWord* w = keyStateIndex().find(token, dash + 1)) {
+            match = {BraceCommand::KeyState, w, w->word.size()};
+            return true;
+        }
+        break;
+    }
+    return span && matchCommands(span->rows + span->before, span->after, token, length, match);
+}
+
+const KeyNameEntry* findKeyName(const char16_t* name, size_t length) { return keyNameIndex().find(name, length); }

@@ -1,5 +1,7 @@
 #include "keys/trigger_worker.h"
 
+#include <algorithm>
+
 #include "keys/key.h"
 #include "platform/platform.h"
 
@@ -127,6 +129,7 @@ int32_t C_TriggerWorker::submit(const C_Key* action, int32_t mode, int32_t first
                                 int32_t clickTime) {
     if (!action) return -1;
     int32_t result;
+    const uint32_t now = platform::clock().tickCount();
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (C_TriggerJob* job = findJob(*action)) {
@@ -134,6 +137,7 @@ int32_t C_TriggerWorker::submit(const C_Key* action, int32_t mode, int32_t first
                 job->clickTime != clickTime)
                 return -1;
             job->anchored = false;
+            job->submitTick = now;
             job->remaining = 0;
             job->state = TRIGGER_JOB_NEW;
             job->stopRequested = false;
@@ -145,6 +149,7 @@ int32_t C_TriggerWorker::submit(const C_Key* action, int32_t mode, int32_t first
             added->firstTime = firstTime;
             added->repeatTime = repeatTime;
             added->clickTime = clickTime;
+            added->submitTick = now;
             jobs_.push_back(std::move(added));
             result = 1;
         }
@@ -184,9 +189,10 @@ std::optional<uint32_t> C_TriggerWorker::step(uint32_t now) {
     std::unique_lock<std::mutex> guard(lock_);
     for (auto it = jobs_.begin(); it != jobs_.end();) {
         C_TriggerJob& job = **it;
-        // A new, restarted or stopped job steps at once; the others on their
-        // own grid of periods, counting the periods that have passed.
-        uint32_t periods = 0, scheduled = now, elapsed = period;
+        // A new, restarted or stopped job steps at once, a new one's grid
+        // counted from its submit; the others on their own grid of periods,
+        // counting the periods that have passed.
+        uint32_t periods = 0, scheduled = job.stopRequested ? now : job.submitTick, elapsed = period;
         if (job.anchored && !job.stopRequested) {
             periods = (now - job.lastTick) / period;
             if (periods <= job.steps) {
@@ -194,7 +200,11 @@ std::optional<uint32_t> C_TriggerWorker::step(uint32_t now) {
                 continue;
             }
             elapsed = (periods - job.steps) * period;
-            scheduled = job.lastTick + periods * period;
+            // A countdown that runs out in a step that came more than a period
+            // late ran out at its own grid point, and the timeline goes on
+            // from there: the late step delays one press and loses none.
+            const uint32_t due = job.steps + std::max<uint32_t>(1, (job.remaining + period - 1) / period);
+            scheduled = job.lastTick + std::min(periods, due) * period;
         }
         // Decide under the lock, press or release outside it, record under it.
         const TriggerAction action = planTriggerStep(job, elapsed);

@@ -55,6 +55,10 @@ struct C_TriggerJob {
     uint32_t lastTick = 0;
     uint32_t steps = 0;
     bool anchored = false;   // false until the first step after a submit
+    // The tick of the submit or restart: the first step's press stands for
+    // that moment, so the timeline is counted from it even when the step
+    // comes late.
+    uint32_t submitTick = 0;
     uint32_t remaining = 0;  // ms until the next press or release
     bool stopRequested = false;
     int32_t state = TRIGGER_JOB_NEW;

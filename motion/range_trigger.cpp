@@ -114,6 +114,7 @@ std::optional<uint32_t> C_RangeTriggerWorker::finish() {
 }
 
 std::optional<uint32_t> C_RangeTriggerWorker::run(uint32_t now) {
+    ++wakeUps_;
     if (thread_.stopping()) return finish();
     RangeEntry* entry = current_.load();
     if (!entry) return finish();  // idle until a value falls in a range again

@@ -77,6 +77,8 @@ public:
     std::optional<uint32_t> run(uint32_t now);
     // Steps one entry for a pass that began at tick and presses or releases its key.
     void step(RangeEntry& entry, uint32_t tick);
+    // How often the worker has passed; an idle worker does not.
+    uint32_t wakeUps() const { return wakeUps_; }
 
 private:
     // Releases the entry's key when its rhythm holds it and clears its counters.
@@ -89,5 +91,6 @@ private:
     std::vector<std::unique_ptr<RangeEntry>> entries_;
     std::atomic<RangeEntry*> current_{nullptr};
     RangeEntry* previous_ = nullptr;   // the range the last pass played
+    std::atomic<uint32_t> wakeUps_{0};
     platform::PeriodicWorker thread_;  // last member: it runs the ones above
 };

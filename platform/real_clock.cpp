@@ -19,6 +19,8 @@ void RealClock::sleep(uint32_t milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-std::unique_ptr<Waiter> RealClock::createWaiter() { return std::make_unique<RealTimeWaiter>(*this); }
+std::unique_ptr<Waiter> RealClock::createWaiter() {
+    return std::make_unique<RealTimeWaiter>(*this, RealTimeWaiter::Ticks::SteadyMilliseconds);
+}
 
 }  // namespace platform

@@ -12,10 +12,25 @@ void RealTimeWaiter::waitUntil(std::unique_lock<std::mutex>& lock, const std::op
             changed_.wait(lock);
             continue;
         }
-        const int32_t left = static_cast<int32_t>(*deadline - ticks_.tickCount());
-        if (left <= 0) return;
-        changed_.wait_for(lock, std::chrono::milliseconds(left));
+        if (!waitTowards(lock, *deadline)) return;
     }
+}
+
+bool RealTimeWaiter::waitTowards(std::unique_lock<std::mutex>& lock, uint32_t deadline) {
+    using namespace std::chrono;
+    if (kind_ == Ticks::SteadyMilliseconds) {
+        // The deadline's tick starts on a whole millisecond of the steady
+        // clock: waking right then, not up to a millisecond after it.
+        const milliseconds whole = floor<milliseconds>(steady_clock::now().time_since_epoch());
+        const int32_t left = static_cast<int32_t>(deadline - static_cast<uint32_t>(whole.count()));
+        if (left <= 0) return false;
+        changed_.wait_until(lock, steady_clock::time_point(whole + milliseconds(left)));
+        return true;
+    }
+    const int32_t left = static_cast<int32_t>(deadline - ticks_.tickCount());
+    if (left <= 0) return false;
+    changed_.wait_for(lock, milliseconds(left));
+    return true;
 }
 
 void RealTimeWaiter::wait(const std::optional<uint32_t>& deadline) {

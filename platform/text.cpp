@@ -35,10 +35,15 @@ std::string toUtf8(const std::u16string& s) {
     return out;
 }
 
-std::u16string fromUtf8(const std::string& s) {
-    std::u16string out;
+std::u16string fromUtf8(std::string_view s) {
+    // ASCII, the usual case, goes across unit by unit.
+    size_t ascii = 0;
+    while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(s.data());
+    std::u16string out(bytes, bytes + ascii);
+    if (ascii == s.size()) return out;
     out.reserve(s.size());
-    size_t i = 0;
+    size_t i = ascii;
     while (i < s.size()) {
         unsigned char b = static_cast<unsigned char>(s[i]);
         uint32_t c;

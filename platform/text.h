@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 using WString = std::u16string;
 
@@ -12,7 +13,7 @@ namespace text {
 // UTF-16 to UTF-8, for narrow output and for file names off Windows.
 std::string toUtf8(const std::u16string& s);
 // UTF-8 to UTF-16; invalid bytes become U+FFFD.
-std::u16string fromUtf8(const std::string& s);
+std::u16string fromUtf8(std::string_view s);
 
 // Reads an integer the way the C runtime's _wtoi does: leading white space,
 // one optional sign, digits up to the first other character; no digits give 0.

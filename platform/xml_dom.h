@@ -1,49 +1,45 @@
 // The XML reader behind the settings wrappers: MSXML's DOM on Windows,
 // libxml2 elsewhere, both answering as MSXML does. Only what the loaders need:
 // load a file, the document element, direct children by name, attributes and
-// text content. Nodes and lists taken from a document are valid while that
-// document exists.
+// text content.
+//
+// Elements are handles that the document itself answers questions about, so
+// that a lookup costs no object of its own: names are passed as they stand,
+// without a conversion, and an element stays valid while its document exists.
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/text.h"
 
 namespace platform {
 
-class XmlNodeList;
-
-class XmlNode {
-public:
-    virtual ~XmlNode() = default;
-    // First direct child element named name, or null.
-    virtual std::unique_ptr<XmlNode> child(const WString& name) const = 0;
-    // Every direct child element named name, in document order.
-    virtual std::unique_ptr<XmlNodeList> children(const WString& name) const = 0;
-    // Attribute value with white space trimmed off both ends; empty when absent.
-    virtual WString attribute(const WString& name) const = 0;
-    // Text of the element and all its descendants, joined as the DOM's text
-    // property gives it: white space between elements dropped or joining two
-    // texts with one space, white space trimmed off both ends, CDATA kept
-    // whole, comments left out.
-    virtual WString text() const = 0;
-};
-
-class XmlNodeList {
-public:
-    virtual ~XmlNodeList() = default;
-    virtual int32_t count() const = 0;
-    virtual std::unique_ptr<XmlNode> item(int32_t index) const = 0;
-};
+// One element of a loaded document, in the reader's own terms; null: none.
+using XmlElement = const void*;
 
 class XmlDocument {
 public:
     virtual ~XmlDocument() = default;
     // Reads and parses the file; false when it cannot be read or is not
     // well-formed XML. Internal entities are expanded; nothing outside the
-    // file is read.
+    // file is read. Elements of an earlier load stay valid.
     virtual bool load(const WString& path) = 0;
-    virtual std::unique_ptr<XmlNode> root() const = 0;
+    // The document element, or null.
+    virtual XmlElement root() const = 0;
+    // First direct child element of parent named name, or null.
+    virtual XmlElement child(XmlElement parent, std::u16string_view name) const = 0;
+    // Every direct child element of parent named name, in document order,
+    // appended to found.
+    virtual void children(XmlElement parent, std::u16string_view name, std::vector<XmlElement>& found) const = 0;
+    // Attribute value with white space trimmed off both ends; empty when absent.
+    virtual WString attribute(XmlElement element, std::u16string_view name) const = 0;
+    // Text of the element and all its descendants, joined as the DOM's text
+    // property gives it: white space between elements dropped or joining two
+    // texts with one space, white space trimmed off both ends, CDATA kept
+    // whole, comments left out.
+    virtual WString text(XmlElement element) const = 0;
 };
 
 // The XML service: new empty documents.

@@ -16,6 +16,10 @@ run_preset() {
 }
 
 run_preset native
+# The bench suite is built in Release, not run (scripts/bench.sh runs it).
+echo "=== bench (build only) ===" >&2
+cmake --preset bench >/dev/null
+cmake --build --preset bench
 run_preset asan
 run_preset tsan
 run_preset win32

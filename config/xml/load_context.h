@@ -2,9 +2,12 @@
 // sections read before it, by name, and the one form of error line.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -15,13 +18,31 @@ struct C_CfgKeyRangeTrigger;
 struct C_CfgAccSetting;
 struct C_CfgFuzzyModule;
 
+// Names in code-unit order, compared several units at a time.
+struct C_NameOrder {
+    bool operator()(std::u16string_view a, std::u16string_view b) const {
+        const size_t n = a.size() < b.size() ? a.size() : b.size();
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            uint64_t x, y;
+            std::memcpy(&x, a.data() + i, sizeof x);
+            std::memcpy(&y, b.data() + i, sizeof y);
+            if (x != y) break;
+        }
+        for (; i < n; ++i)
+            if (a[i] != b[i]) return a[i] < b[i];
+        return a.size() < b.size();
+    }
+};
+
 // Records of one kind by name; the first record of a name stays in force.
+// Each key is a view of its record's own name, which never changes.
 template <class T>
-using C_NameMap = std::map<WString, std::unique_ptr<T>>;
+using C_NameMap = std::map<std::u16string_view, std::unique_ptr<T>, C_NameOrder>;
 
 // Looks a record up by name; null when the map has none.
 template <class T>
-T* findByName(const C_NameMap<T>& map, const WString& name) {
+T* findByName(const C_NameMap<T>& map, std::u16string_view name) {
     auto it = map.find(name);
     return it == map.end() ? nullptr : it->second.get();
 }
@@ -29,8 +50,8 @@ T* findByName(const C_NameMap<T>& map, const WString& name) {
 // Adds a record under its name unless the name is taken; answers whether it was added.
 template <class T>
 bool addByName(C_NameMap<T>& map, std::unique_ptr<T> record) {
-    WString name = record->name;
-    return map.emplace(std::move(name), std::move(record)).second;
+    const std::u16string_view name = record->name;
+    return map.emplace(name, std::move(record)).second;
 }
 
 class C_LoadContext {

@@ -1,38 +1,33 @@
 #include "config/xml/xml_wrapper.h"
 
 #include "platform/platform.h"
-#include "platform/xml_dom.h"
 
-CXmlNodeWrapper::CXmlNodeWrapper() = default;
-CXmlNodeWrapper::CXmlNodeWrapper(std::unique_ptr<platform::XmlNode> node) : node_(std::move(node)) {}
-CXmlNodeWrapper::CXmlNodeWrapper(CXmlNodeWrapper&&) noexcept = default;
-CXmlNodeWrapper& CXmlNodeWrapper::operator=(CXmlNodeWrapper&&) noexcept = default;
-CXmlNodeWrapper::~CXmlNodeWrapper() = default;
+CXmlNodeWrapper::CXmlNodeWrapper(const platform::XmlDocument* document, platform::XmlElement element)
+    : document_(element ? document : nullptr), element_(document ? element : nullptr) {}
 
-bool CXmlNodeWrapper::isNull() const { return !node_; }
-
-CXmlNodeWrapper CXmlNodeWrapper::child(const WString& name) const {
-    return node_ ? CXmlNodeWrapper(node_->child(name)) : CXmlNodeWrapper();
+CXmlNodeWrapper CXmlNodeWrapper::child(std::u16string_view name) const {
+    return element_ ? CXmlNodeWrapper(document_, document_->child(element_, name)) : CXmlNodeWrapper();
 }
 
-CXmlNodeListWrapper CXmlNodeWrapper::children(const WString& name) const {
-    return node_ ? CXmlNodeListWrapper(node_->children(name)) : CXmlNodeListWrapper();
+CXmlNodeListWrapper CXmlNodeWrapper::children(std::u16string_view name) const {
+    std::vector<platform::XmlElement> found;
+    if (element_) document_->children(element_, name, found);
+    return CXmlNodeListWrapper(document_, std::move(found));
 }
 
-WString CXmlNodeWrapper::attribute(const WString& name) const { return node_ ? node_->attribute(name) : WString(); }
+WString CXmlNodeWrapper::attribute(std::u16string_view name) const {
+    return element_ ? document_->attribute(element_, name) : WString();
+}
 
-WString CXmlNodeWrapper::text() const { return node_ ? node_->text() : WString(); }
+WString CXmlNodeWrapper::text() const { return element_ ? document_->text(element_) : WString(); }
 
-CXmlNodeListWrapper::CXmlNodeListWrapper() = default;
-CXmlNodeListWrapper::CXmlNodeListWrapper(std::unique_ptr<platform::XmlNodeList> list) : list_(std::move(list)) {}
-CXmlNodeListWrapper::CXmlNodeListWrapper(CXmlNodeListWrapper&&) noexcept = default;
-CXmlNodeListWrapper& CXmlNodeListWrapper::operator=(CXmlNodeListWrapper&&) noexcept = default;
-CXmlNodeListWrapper::~CXmlNodeListWrapper() = default;
-
-int32_t CXmlNodeListWrapper::count() const { return list_ ? list_->count() : 0; }
+CXmlNodeListWrapper::CXmlNodeListWrapper(const platform::XmlDocument* document,
+                                         std::vector<platform::XmlElement> elements)
+    : document_(document), elements_(std::move(elements)) {}
 
 CXmlNodeWrapper CXmlNodeListWrapper::item(int32_t index) const {
-    return list_ ? CXmlNodeWrapper(list_->item(index)) : CXmlNodeWrapper();
+    if (index < 0 || index >= count()) return CXmlNodeWrapper();
+    return CXmlNodeWrapper(document_, elements_[static_cast<size_t>(index)]);
 }
 
 CXmlDocumentWrapper::CXmlDocumentWrapper() : doc_(platform::xml().createDocument()) {
@@ -43,4 +38,6 @@ CXmlDocumentWrapper::~CXmlDocumentWrapper() = default;
 
 bool CXmlDocumentWrapper::load(const WString& path) { return doc_ && doc_->load(path); }
 
-CXmlNodeWrapper CXmlDocumentWrapper::root() const { return doc_ ? CXmlNodeWrapper(doc_->root()) : CXmlNodeWrapper(); }
+CXmlNodeWrapper CXmlDocumentWrapper::root() const {
+    return doc_ ? CXmlNodeWrapper(doc_.get(), doc_->root()) : CXmlNodeWrapper();
+}

@@ -1,56 +1,58 @@
 // Thin XML access for the settings loaders. A missing element or attribute
-// answers a null node or an empty string, never an error.
+// answers a null node or an empty string, never an error. Names are passed
+// as they stand (a literal or a string) and reach the reader unconverted.
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/text.h"
-
-namespace platform {
-class XmlDocument;
-class XmlNode;
-class XmlNodeList;
-}  // namespace platform
+#include "platform/xml_dom.h"
 
 class CXmlNodeListWrapper;
 
-// One element, or no node.
+// One element, or no node. A small value: the document and one of its
+// elements, valid while the document exists.
 class CXmlNodeWrapper {
 public:
-    CXmlNodeWrapper();
-    explicit CXmlNodeWrapper(std::unique_ptr<platform::XmlNode> node);
-    CXmlNodeWrapper(CXmlNodeWrapper&&) noexcept;
-    CXmlNodeWrapper& operator=(CXmlNodeWrapper&&) noexcept;
-    virtual ~CXmlNodeWrapper();
+    CXmlNodeWrapper() = default;
+    CXmlNodeWrapper(const platform::XmlDocument* document, platform::XmlElement element);
+    CXmlNodeWrapper(const CXmlNodeWrapper&) = default;
+    CXmlNodeWrapper& operator=(const CXmlNodeWrapper&) = default;
+    virtual ~CXmlNodeWrapper() = default;
 
-    bool isNull() const;
+    bool isNull() const { return element_ == nullptr; }
     // First direct child element with this name.
-    CXmlNodeWrapper child(const WString& name) const;
+    CXmlNodeWrapper child(std::u16string_view name) const;
     // All direct child elements with this name, in document order.
-    CXmlNodeListWrapper children(const WString& name) const;
+    CXmlNodeListWrapper children(std::u16string_view name) const;
     // Attribute value; empty when absent or when there is no node.
-    WString attribute(const WString& name) const;
+    WString attribute(std::u16string_view name) const;
     // Text of the element and its descendants.
     WString text() const;
 
 private:
-    std::unique_ptr<platform::XmlNode> node_;
+    const platform::XmlDocument* document_ = nullptr;
+    platform::XmlElement element_ = nullptr;
 };
 
 // A list of elements, possibly empty.
 class CXmlNodeListWrapper {
 public:
-    CXmlNodeListWrapper();
-    explicit CXmlNodeListWrapper(std::unique_ptr<platform::XmlNodeList> list);
-    CXmlNodeListWrapper(CXmlNodeListWrapper&&) noexcept;
-    CXmlNodeListWrapper& operator=(CXmlNodeListWrapper&&) noexcept;
-    virtual ~CXmlNodeListWrapper();
+    CXmlNodeListWrapper() = default;
+    CXmlNodeListWrapper(const platform::XmlDocument* document, std::vector<platform::XmlElement> elements);
+    CXmlNodeListWrapper(CXmlNodeListWrapper&&) noexcept = default;
+    CXmlNodeListWrapper& operator=(CXmlNodeListWrapper&&) noexcept = default;
+    virtual ~CXmlNodeListWrapper() = default;
 
-    int32_t count() const;
+    int32_t count() const { return static_cast<int32_t>(elements_.size()); }
+    // The element at index, from 0; no node outside the list.
     CXmlNodeWrapper item(int32_t index) const;
 
 private:
-    std::unique_ptr<platform::XmlNodeList> list_;
+    const platform::XmlDocument* document_ = nullptr;
+    std::vector<platform::XmlElement> elements_;
 };
 
 // The settings document. Creating it shows "Failed to instantiate an XML DOM."

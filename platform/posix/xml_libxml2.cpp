@@ -24,30 +24,99 @@ bool allSpace(const xmlChar* s) {
     return true;
 }
 
-WString wide(const std::string& s) { return text::fromUtf8(s); }
+const xmlNode* element(XmlElement e) { return static_cast<const xmlNode*>(e); }
+
+// Compares the UTF-8 text s with the UTF-16 units of name from pos on, and
+// moves pos past what matched; false at the first difference. No copy of
+// either is made: names are compared where they are.
+bool matchUtf8(const xmlChar* s, std::u16string_view name, size_t& pos) {
+    while (*s) {
+        uint32_t c = *s++;
+        if (c >= 0x80) {
+            // libxml2 hands out well-formed UTF-8 only.
+            const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+            c &= 0x3F >> extra;
+            for (int k = 0; k < extra && *s; ++k) c = (c << 6) | (*s++ & 0x3F);
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            if (pos + 1 >= name.size() || name[pos] != 0xD800 + (c >> 10) || name[pos + 1] != 0xDC00 + (c & 0x3FF))
+                return false;
+            pos += 2;
+        } else {
+            if (pos >= name.size() || name[pos] != c) return false;
+            ++pos;
+        }
+    }
+    return true;
+}
 
 // The name as the DOM spells it: prefix:local when the element or attribute
 // has a prefix.
-bool hasName(const xmlChar* local, const xmlNs* ns, const std::string& name) {
-    const char* l = reinterpret_cast<const char*>(local);
-    if (ns && ns->prefix) {
-        std::string qualified = reinterpret_cast<const char*>(ns->prefix);
-        qualified += ':';
-        qualified += l;
-        return qualified == name;
+bool hasName(const xmlChar* local, const xmlNs* ns, std::u16string_view name) {
+    if (!ns || !ns->prefix) {
+        // ASCII names, the usual case, compare unit by unit.
+        for (size_t i = 0;; ++i) {
+            const unsigned char c = local[i];
+            if (i == name.size()) return c == 0;
+            if (c >= 0x80 || name[i] >= 0x80) break;
+            if (c != name[i] || c == 0) return false;
+        }
     }
-    return name == l;
+    size_t pos = 0;
+    if (ns && ns->prefix) {
+        if (!matchUtf8(ns->prefix, name, pos) || pos >= name.size() || name[pos] != u':') return false;
+        ++pos;
+    }
+    return matchUtf8(local, name, pos) && pos == name.size();
+}
+
+// The value of an attribute node, as one string owned by the caller when it
+// had to be joined from several nodes.
+const xmlChar* attributeValue(const xmlAttr* a, xmlChar*& joined) {
+    joined = nullptr;
+    const xmlNode* v = a->children;
+    if (!v) return nullptr;
+    if (v->type == XML_TEXT_NODE && !v->next) return v->content;
+    joined = xmlNodeListGetString(a->doc, v, 1);
+    return joined;
 }
 
 // xml:space on this element: 1 preserve, 0 default, -1 not given here.
 int spaceAttribute(const xmlNode* element) {
     for (const xmlAttr* a = element->properties; a; a = a->next) {
         if (!a->ns || !xmlStrEqual(a->ns->href, XML_XML_NAMESPACE) || !xmlStrEqual(a->name, BAD_CAST "space")) continue;
-        const xmlChar* v = a->children ? a->children->content : nullptr;
-        if (xmlStrEqual(v, BAD_CAST "preserve")) return 1;
-        if (xmlStrEqual(v, BAD_CAST "default")) return 0;
+        xmlChar* joined;
+        const xmlChar* v = attributeValue(a, joined);
+        int answer = xmlStrEqual(v, BAD_CAST "preserve") ? 1 : xmlStrEqual(v, BAD_CAST "default") ? 0 : -1;
+        xmlFree(joined);
+        if (answer >= 0) return answer;
     }
     return -1;
+}
+
+// Whether white space is preserved in this element: the nearest xml:space
+// among it and its ancestors says so. Only a DTD that declares attributes can
+// give xml:space without writing it; libxml2 then answers for its defaults.
+bool preservesSpace(const xmlNode* element) {
+    const xmlDoc* doc = element->doc;
+    if (doc && ((doc->intSubset && doc->intSubset->attributes) || (doc->extSubset && doc->extSubset->attributes)))
+        return xmlNodeGetSpacePreserve(element) == 1;
+    for (const xmlNode* cur = element; cur && cur->type == XML_ELEMENT_NODE; cur = cur->parent) {
+        const int space = spaceAttribute(cur);
+        if (space >= 0) return space == 1;
+    }
+    return false;
+}
+
+// UTF-16 of the UTF-8 text, with white space trimmed off both ends.
+WString trimmedWide(const xmlChar* s) {
+    if (!s) return WString();
+    std::string_view v(reinterpret_cast<const char*>(s));
+    size_t begin = 0, end = v.size();
+    while (begin < end && isXmlSpace(v[begin])) ++begin;
+    while (end > begin && isXmlSpace(v[end - 1])) --end;
+    return text::fromUtf8(v.substr(begin, end - begin));
 }
 
 // The DOM's text of an element, gathered without recursion. Outside an
@@ -56,12 +125,11 @@ int spaceAttribute(const xmlNode* element) {
 // text, one space joins them. Then, unless the element itself preserves
 // space, white space is trimmed off both ends, but never out of a CDATA
 // section. Comments and processing instructions add nothing.
-std::string elementText(const xmlNode* element) {
+std::string elementText(const xmlNode* element, bool preserveHere) {
     std::string out;
     bool joinPending = false;
     size_t cdataFrom = std::string::npos;  // the CDATA content that trimming must keep
     size_t cdataTo = 0;
-    const bool preserveHere = xmlNodeGetSpacePreserve(element) == 1;
     std::vector<bool> preserve{preserveHere};  // the scope of the current node's parent
 
     auto append = [&](const xmlChar* s) {
@@ -105,57 +173,26 @@ std::string elementText(const xmlNode* element) {
     return out.substr(begin, end - begin);
 }
 
-// Nodes and lists point into the tree of their document, which outlives them.
-class LibxmlNode final : public XmlNode {
-public:
-    explicit LibxmlNode(xmlNode* node) : node_(node) {}
+WString textOf(const xmlNode* e) {
+    const xmlNode* only = e->children;
+    if (!only) return WString();
+    const bool preserve = preservesSpace(e);
+    // An element that holds one text and nothing else, as settings values do.
+    if (only->type == XML_TEXT_NODE && !only->next)
+        return preserve ? text::fromUtf8(reinterpret_cast<const char*>(only->content)) : trimmedWide(only->content);
+    return text::fromUtf8(elementText(e, preserve));
+}
 
-    std::unique_ptr<XmlNode> child(const WString& name) const override {
-        std::string n = text::toUtf8(name);
-        for (xmlNode* c = node_->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && hasName(c->name, c->ns, n)) return std::make_unique<LibxmlNode>(c);
-        return nullptr;
+WString attributeOf(const xmlNode* e, std::u16string_view name) {
+    for (const xmlAttr* a = e->properties; a; a = a->next) {
+        if (!hasName(a->name, a->ns, name)) continue;
+        xmlChar* joined;
+        // An attribute's DOM text has its white space trimmed off both ends.
+        WString value = trimmedWide(attributeValue(a, joined));
+        xmlFree(joined);
+        return value;
     }
-    std::unique_ptr<XmlNodeList> children(const WString& name) const override;
-    WString attribute(const WString& name) const override {
-        std::string n = text::toUtf8(name);
-        for (xmlAttr* a = node_->properties; a; a = a->next) {
-            if (!hasName(a->name, a->ns, n)) continue;
-            xmlChar* value = xmlNodeListGetString(node_->doc, a->children, 1);
-            std::string v = value ? reinterpret_cast<const char*>(value) : "";
-            xmlFree(value);
-            // An attribute's DOM text has its white space trimmed off both ends.
-            size_t begin = v.find_first_not_of(" \t\n\r");
-            if (begin == std::string::npos) return WString();
-            return wide(v.substr(begin, v.find_last_not_of(" \t\n\r") + 1 - begin));
-        }
-        return WString();
-    }
-    WString text() const override { return wide(elementText(node_)); }
-
-private:
-    xmlNode* node_;
-};
-
-class LibxmlNodeList final : public XmlNodeList {
-public:
-    explicit LibxmlNodeList(std::vector<xmlNode*> nodes) : nodes_(std::move(nodes)) {}
-    int32_t count() const override { return static_cast<int32_t>(nodes_.size()); }
-    std::unique_ptr<XmlNode> item(int32_t index) const override {
-        if (index < 0 || index >= count()) return nullptr;
-        return std::make_unique<LibxmlNode>(nodes_[static_cast<size_t>(index)]);
-    }
-
-private:
-    std::vector<xmlNode*> nodes_;
-};
-
-std::unique_ptr<XmlNodeList> LibxmlNode::children(const WString& name) const {
-    std::string n = text::toUtf8(name);
-    std::vector<xmlNode*> nodes;
-    for (xmlNode* c = node_->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && hasName(c->name, c->ns, n)) nodes.push_back(c);
-    return std::make_unique<LibxmlNodeList>(std::move(nodes));
+    return WString();
 }
 
 // External entities are declared as empty internal ones: a reference to one
@@ -222,21 +259,33 @@ public:
         parser->sax->entityDecl = declareEntity;
         // Entities substituted in place, no DTD or entity read from outside,
         // no network, and no report on any output.
-        const int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+        const int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
         QuietErrors quiet;
         std::unique_ptr<xmlDoc, FreeDoc> doc(xmlCtxtReadFile(parser.get(), file.c_str(), nullptr, options));
         if (!doc || !xmlDocGetRootElement(doc.get())) return false;
         current_ = doc.get();
-        // Trees of earlier loads stay until the document goes, with any node
-        // still taken from them.
+        // Trees of earlier loads stay until the document goes, with any
+        // element still taken from them.
         trees_.push_back(std::move(doc));
         return true;
     }
-    std::unique_ptr<XmlNode> root() const override {
-        xmlNode* element = current_ ? xmlDocGetRootElement(current_) : nullptr;
-        if (!element) return nullptr;
-        return std::make_unique<LibxmlNode>(element);
+    // Elements are the tree's own nodes.
+    XmlElement root() const override { return current_ ? xmlDocGetRootElement(current_) : nullptr; }
+    XmlElement child(XmlElement parent, std::u16string_view name) const override {
+        if (!parent) return nullptr;
+        for (const xmlNode* c = element(parent)->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && hasName(c->name, c->ns, name)) return c;
+        return nullptr;
     }
+    void children(XmlElement parent, std::u16string_view name, std::vector<XmlElement>& found) const override {
+        if (!parent) return;
+        for (const xmlNode* c = element(parent)->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && hasName(c->name, c->ns, name)) found.push_back(c);
+    }
+    WString attribute(XmlElement e, std::u16string_view name) const override {
+        return e ? attributeOf(element(e), name) : WString();
+    }
+    WString text(XmlElement e) const override { return e ? textOf(element(e)) : WString(); }
 
 private:
     std::vector<std::unique_ptr<xmlDoc, FreeDoc>> trees_;

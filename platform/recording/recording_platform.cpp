@@ -381,7 +381,7 @@ void RecordingPlatform::wait(uint32_t milliseconds) {
 std::unique_ptr<Waiter> RecordingPlatform::createWaiter() {
     if (next_) return next_->clock->createWaiter();
     if (time_ == Time::Virtual) return virtualClock_.createWaiter();
-    return std::make_unique<RealTimeWaiter>(*this);
+    return std::make_unique<RealTimeWaiter>(*this, RealTimeWaiter::Ticks::SteadyMilliseconds);
 }
 
 void RecordingPlatform::write(const std::string& text) {

@@ -4,6 +4,9 @@
 #include <ole2.h>
 #include <msxml2.h>
 
+#include <string_view>
+#include <vector>
+
 #include "platform/xml_dom.h"
 
 namespace platform {
@@ -38,7 +41,8 @@ WString fromBstr(BSTR b) {
 // A BSTR that frees itself.
 class Bstr {
 public:
-    explicit Bstr(const WString& s) : b_(SysAllocString(wz(s))) {}
+    explicit Bstr(std::u16string_view s)
+        : b_(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.data()), static_cast<UINT>(s.size()))) {}
     ~Bstr() { SysFreeString(b_); }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
@@ -54,74 +58,7 @@ void release(T*& p) {
     p = nullptr;
 }
 
-class MsxmlNode final : public XmlNode {
-public:
-    explicit MsxmlNode(IXMLDOMNode* node) : node_(node) {}  // takes the reference
-    ~MsxmlNode() override { release(node_); }
-    MsxmlNode(const MsxmlNode&) = delete;
-    MsxmlNode& operator=(const MsxmlNode&) = delete;
-
-    std::unique_ptr<XmlNode> child(const WString& name) const override {
-        Bstr query(name);
-        IXMLDOMNode* found = nullptr;
-        // A DOM failure during the search counts as no match.
-        if (FAILED(node_->selectSingleNode(query.get(), &found)) || !found) return nullptr;
-        return std::make_unique<MsxmlNode>(found);
-    }
-    std::unique_ptr<XmlNodeList> children(const WString& name) const override;
-    WString attribute(const WString& name) const override {
-        IXMLDOMNamedNodeMap* attributes = nullptr;
-        WString value;
-        if (SUCCEEDED(node_->get_attributes(&attributes)) && attributes) {
-            Bstr n(name);
-            IXMLDOMNode* item = nullptr;
-            if (SUCCEEDED(attributes->getNamedItem(n.get(), &item)) && item) {
-                BSTR t = nullptr;
-                if (SUCCEEDED(item->get_text(&t))) value = trimmed(fromBstr(t));
-                release(item);
-            }
-            release(attributes);
-        }
-        return value;
-    }
-    WString text() const override {
-        BSTR t = nullptr;
-        if (FAILED(node_->get_text(&t))) return WString();
-        return fromBstr(t);
-    }
-
-private:
-    IXMLDOMNode* node_;
-};
-
-class MsxmlNodeList final : public XmlNodeList {
-public:
-    explicit MsxmlNodeList(IXMLDOMNodeList* list) : list_(list) {}
-    ~MsxmlNodeList() override { release(list_); }
-    MsxmlNodeList(const MsxmlNodeList&) = delete;
-    MsxmlNodeList& operator=(const MsxmlNodeList&) = delete;
-
-    int32_t count() const override {
-        long n = 0;
-        if (!list_ || FAILED(list_->get_length(&n))) return 0;
-        return static_cast<int32_t>(n);
-    }
-    std::unique_ptr<XmlNode> item(int32_t index) const override {
-        IXMLDOMNode* node = nullptr;
-        if (!list_ || FAILED(list_->get_item(index, &node)) || !node) return nullptr;
-        return std::make_unique<MsxmlNode>(node);
-    }
-
-private:
-    IXMLDOMNodeList* list_;
-};
-
-std::unique_ptr<XmlNodeList> MsxmlNode::children(const WString& name) const {
-    Bstr query(name);
-    IXMLDOMNodeList* list = nullptr;
-    if (FAILED(node_->selectNodes(query.get(), &list))) list = nullptr;
-    return std::make_unique<MsxmlNodeList>(list);
-}
+IXMLDOMNode* node(XmlElement e) { return static_cast<IXMLDOMNode*>(const_cast<void*>(e)); }
 
 // Only a file on a disk that this process can read is a settings file: a
 // directory, a device (NUL, CON, COM1), a pipe, a URL or a file that is locked
@@ -135,10 +72,16 @@ bool readableDiskFile(const WString& path) {
     return disk;
 }
 
+// Elements are DOM nodes. The document holds one reference to each node it
+// hands out and lets go of them all when it goes, so that an element stays
+// valid as long as its document, as the loaders expect.
 class MsxmlDocument final : public XmlDocument {
 public:
     explicit MsxmlDocument(IXMLDOMDocument* doc) : doc_(doc) {}
-    ~MsxmlDocument() override { release(doc_); }
+    ~MsxmlDocument() override {
+        for (IXMLDOMNode*& n : held_) release(n);
+        release(doc_);
+    }
     MsxmlDocument(const MsxmlDocument&) = delete;
     MsxmlDocument& operator=(const MsxmlDocument&) = delete;
 
@@ -158,17 +101,67 @@ public:
         loaded_ = hr == S_OK && ok == VARIANT_TRUE;
         return loaded_;
     }
-    std::unique_ptr<XmlNode> root() const override {
+    XmlElement root() const override {
         IXMLDOMElement* element = nullptr;
         if (!loaded_ || FAILED(doc_->get_documentElement(&element)) || !element) return nullptr;
-        IXMLDOMNode* node = nullptr;
-        HRESULT hr = element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(&node));
+        IXMLDOMNode* n = nullptr;
+        HRESULT hr = element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(&n));
         release(element);
-        if (FAILED(hr) || !node) return nullptr;
-        return std::make_unique<MsxmlNode>(node);
+        if (FAILED(hr)) return nullptr;
+        return hold(n);
+    }
+    XmlElement child(XmlElement parent, std::u16string_view name) const override {
+        if (!parent) return nullptr;
+        Bstr query(name);
+        IXMLDOMNode* found = nullptr;
+        // A DOM failure during the search counts as no match.
+        if (FAILED(node(parent)->selectSingleNode(query.get(), &found))) return nullptr;
+        return hold(found);
+    }
+    void children(XmlElement parent, std::u16string_view name, std::vector<XmlElement>& found) const override {
+        if (!parent) return;
+        Bstr query(name);
+        IXMLDOMNodeList* list = nullptr;
+        long n = 0;
+        if (FAILED(node(parent)->selectNodes(query.get(), &list)) || !list || FAILED(list->get_length(&n))) {
+            release(list);
+            return;
+        }
+        for (long i = 0; i < n; ++i) {
+            IXMLDOMNode* item = nullptr;
+            if (SUCCEEDED(list->get_item(i, &item)) && hold(item)) found.push_back(item);
+        }
+        release(list);
+    }
+    WString attribute(XmlElement e, std::u16string_view name) const override {
+        if (!e) return WString();
+        IXMLDOMNamedNodeMap* attributes = nullptr;
+        WString value;
+        if (SUCCEEDED(node(e)->get_attributes(&attributes)) && attributes) {
+            Bstr n(name);
+            IXMLDOMNode* item = nullptr;
+            if (SUCCEEDED(attributes->getNamedItem(n.get(), &item)) && item) {
+                BSTR t = nullptr;
+                if (SUCCEEDED(item->get_text(&t))) value = trimmed(fromBstr(t));
+                release(item);
+            }
+            release(attributes);
+        }
+        return value;
+    }
+    WString text(XmlElement e) const override {
+        BSTR t = nullptr;
+        if (!e || FAILED(node(e)->get_text(&t))) return WString();
+        return fromBstr(t);
     }
 
 private:
+    // Takes over the reference of n; null stays null.
+    XmlElement hold(IXMLDOMNode* n) const {
+        if (n) held_.push_back(n);
+        return n;
+    }
+
     // A conforming, non-validating parse of the file alone: the internal DTD
     // subset is allowed so that its entities expand, while external entities,
     // external DTD subsets and anything on the network are never fetched.
@@ -190,6 +183,7 @@ private:
     }
 
     IXMLDOMDocument* doc_;
+    mutable std::vector<IXMLDOMNode*> held_;
     bool loaded_ = false;
 };
 

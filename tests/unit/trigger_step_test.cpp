@@ -106,7 +106,8 @@ TEST_F(TriggerTimelineTest, SameContentWithOtherTimesIsRefused) {
 
 TEST_F(TriggerTimelineTest, PressRightAfterReleaseKeepsTheJobRunning) {
     // Stepped by hand, so that the press surely comes before the worker has
-    // handled the release.
+    // handled the release. The restart at 0 is first stepped at 100; its
+    // repeats keep to the timeline of the restart.
     C_TriggerWorker unthreaded(false);
     auto stepAt = [&](uint32_t t) {
         recorder.advance(t - recorder.tickCount());
@@ -117,7 +118,7 @@ TEST_F(TriggerTimelineTest, PressRightAfterReleaseKeepsTheJobRunning) {
     unthreaded.stop(button.get());
     unthreaded.submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20);
     for (uint32_t t = 100; t <= 260; t += 10) stepAt(t);
-    EXPECT_EQ(stamps, (Stamps{"a@0", "a@100"}));
+    EXPECT_EQ(stamps, (Stamps{"a@0", "a@100", "a@200", "a@230", "a@260"}));
     EXPECT_EQ(unthreaded.jobCount(), 1u);
 }
 
@@ -162,6 +163,33 @@ TEST_F(TriggerTimelineTest, StepsKeepToTheirGridWhenAStepComesLate) {
     EXPECT_EQ(stepAt(503), 510u);
     EXPECT_EQ(stepAt(531), 540u);
     EXPECT_EQ(stamps, (Stamps{"a@0", "a@503", "a@531"}));
+}
+
+TEST_F(TriggerTimelineTest, AStepMoreThanAPeriodLateLosesNoPress) {
+    // The step at 530 comes at 541: that press is late, the ones after it
+    // keep to the timeline of 500, 530, 560, 590.
+    C_TriggerWorker unthreaded(false);
+    unthreaded.submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20);
+    auto stepAt = [&](uint32_t t) {
+        recorder.advance(t - recorder.tickCount());
+        unthreaded.step(t);
+    };
+    for (uint32_t t = 0; t <= 520; t += 10) stepAt(t);
+    for (uint32_t t : {541u, 550u, 560u, 570u, 580u, 590u}) stepAt(t);
+    EXPECT_EQ(stamps, (Stamps{"a@0", "a@500", "a@541", "a@560", "a@590"}));
+}
+
+TEST_F(TriggerTimelineTest, ALateFirstStepKeepsTheTimelineOfTheSubmit) {
+    // Submitted at 0, first stepped at 7: the repeats still fall on 500, 530.
+    C_TriggerWorker unthreaded(false);
+    unthreaded.submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20);
+    auto stepAt = [&](uint32_t t) {
+        recorder.advance(t - recorder.tickCount());
+        return unthreaded.step(t);
+    };
+    EXPECT_EQ(stepAt(7), 10u);
+    for (uint32_t t = 10; t <= 530; t += 10) stepAt(t);
+    EXPECT_EQ(stamps, (Stamps{"a@7", "a@500", "a@530"}));
 }
 
 TEST_F(TriggerTimelineTest, SubmitAndStopAnswerWhatTheyDid) {
