@@ -30,10 +30,10 @@ const char* const kSessionWords[] = {"key ", " down\n", " up\n", "touch ", " ; "
 
 std::vector<std::string> macroWords() {
     std::vector<std::string> words(std::begin(kCommands), std::end(kCommands));
-    for (size_t i = 0; i < kKeyNameCount; ++i) words.push_back(std::string("{") + kKeyNames[i].name + "}");
+    for (size_t i = 0; i < kKeyNameCount; ++i) words.push_back("{" + std::string(kKeyNames[i].name) + "}");
     for (size_t i = 0; i < kKeyStateWordCount; ++i) {
-        words.push_back(std::string("{") + kKeyStateWords[i].word + "DN}");
-        words.push_back(std::string("{") + kKeyStateWords[i].word + "UP}");
+        words.push_back("{" + std::string(kKeyStateWords[i].word) + "DN}");
+        words.push_back("{" + std::string(kKeyStateWords[i].word) + "UP}");
     }
     return words;
 }
