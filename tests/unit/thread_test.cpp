@@ -77,8 +77,11 @@ TEST_F(ThreadTest, OnceOnTheRealThreadReleasesAfterClickTime) {
     auto down = std::find_if(s.begin(), s.end(), [](const Stamp& x) { return x.line == kDownA; });
     auto up = std::find_if(s.begin(), s.end(), [](const Stamp& x) { return x.line == kDownB; });
     ASSERT_TRUE(down != s.end() && up != s.end());
-    // Ticks are whole milliseconds: the hold is counted from the tick of the press.
-    EXPECT_GE(duration_cast<milliseconds>(up->at - down->at).count(), 99);
+    // The job's timeline counts from its submit, so that a late first step
+    // delays only the press: the release comes ClickTime after the submit
+    // (ticks are whole milliseconds), and after the press.
+    EXPECT_GE(duration_cast<milliseconds>(up->at - start).count(), 99);
+    EXPECT_GT(up->at, down->at);
     EXPECT_LT(duration_cast<milliseconds>(down->at - start).count(), 2000);
 }
 
