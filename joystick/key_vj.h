@@ -25,6 +25,9 @@ struct VJStep {
 
 using VJScript = std::vector<VJStep>;
 
+// The Type text of a joystick key in a KeyList.
+inline constexpr char16_t kJoystickKeyTypeName[] = u"VJ";
+
 constexpr int32_t VJ_WAIT = 3819;
 constexpr int32_t VJ_VIEW_CENTRE = 32910;
 // 32911 to 32918: up, down, left, right, up-left, up-right, down-left, down-right.

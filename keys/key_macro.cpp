@@ -2,6 +2,7 @@
 
 #include "keys/event_output.h"
 #include "keys/key_tables.h"
+#include "keys/macro_token.h"
 #include "keys/window_activation.h"
 #include "platform/platform.h"
 
@@ -90,73 +91,68 @@ void C_KeyMacro::typeCharacter(char16_t c) {
 }
 
 void C_KeyMacro::braceToken(const char16_t* t, size_t n) {
-    if (startsWithWord(t, n, "VKEY")) {
-        uint16_t code = static_cast<uint16_t>(numberAt(t, n, 4));
-        if (code == platform::NO_KEY) return;
-        typeKeyCode(*this, code, 1);
-        releaseModifiers(*this);
-    } else if (startsWithWord(t, n, "BEEP")) {
-        WString arg = n > 5 ? WString(t + 5, n - 5) : WString();
-        // Extra blanks before the frequency do not turn it into the duration.
-        const size_t first = arg.find_first_not_of(u' ');
-        if (first == WString::npos) return;
-        const size_t blank = arg.find(u' ', first);
-        if (blank == WString::npos) return;
-        int32_t frequency = text::wtoi(arg.substr(first, blank - first));
-        int32_t duration = text::wtoi(arg.substr(blank + 1));
-        platform::sound().beep(static_cast<uint32_t>(frequency), nonNegative(duration));
-    } else if (startsWithWord(t, n, "APPACTIVATE")) {
-        activateWindow(n > 12 ? WString(t + 12, n - 12) : WString());
-    } else if (startsWithWord(t, n, "DELAY")) {
-        int32_t v = numberAfterWord(t, n, 5);
-        if (hasEquals(t, n, 5))
-            keyDelay = v;
-        else
-            pendingDelay = v;
-    } else if (startsWithWord(t, n, "KEYDOWNDELAY")) {
-        holdNextKey = true;
-        int32_t v = numberAfterWord(t, n, 12);
-        if (hasEquals(t, n, 12))
-            keyDelay = v;
-        else
-            pendingDelay = v;
-    } else if (startsWithWord(t, n, "WAIT")) {
-        platform::clock().sleep(nonNegative(numberAfterWord(t, n, 4)));
-    } else if (startsWithWord(t, n, "KEYDOWN")) {
-        nextCharDown = true;
-    } else if (startsWithWord(t, n, "KEYUP")) {
-        nextCharUp = true;
-    } else if (keyStateWord(t, n)) {
-        // handled
-    } else if (startsWithWord(t, n, "MOUSECLICK")) {
-        sendMouseButtons(MOUSE_LEFTDOWN, static_cast<uint32_t>(numberAfterWord(t, n, 10)), MOUSE_LEFTUP);
-    } else if (startsWithWord(t, n, "MOUSEDOWN")) {
-        sendMouseButtons(MOUSE_LEFTDOWN, 0);
-    } else if (startsWithWord(t, n, "MOUSEUP")) {
-        sendMouseButtons(MOUSE_LEFTUP, 0);
-    } else if (startsWithWord(t, n, "MOUSERCLICK")) {
-        sendMouseButtons(MOUSE_RIGHTDOWN, static_cast<uint32_t>(numberAfterWord(t, n, 11)), MOUSE_RIGHTUP);
-    } else if (startsWithWord(t, n, "MOUSERDOWN")) {
-        sendMouseButtons(MOUSE_RIGHTDOWN, 0);
-    } else if (startsWithWord(t, n, "MOUSERUP")) {
-        sendMouseButtons(MOUSE_RIGHTUP, 0);
-    } else {
-        keyName(t, n);
+    const C_MacroToken token = classifyBraceToken(t, n);
+    switch (token.command) {
+        case C_MacroCommand::VKey: {
+            uint16_t code = static_cast<uint16_t>(numberAt(t, n, 4));
+            if (code == platform::NO_KEY) return;
+            typeKeyCode(*this, code, 1);
+            releaseModifiers(*this);
+            break;
+        }
+        case C_MacroCommand::Beep: {
+            WString arg = n > 5 ? WString(t + 5, n - 5) : WString();
+            // Extra blanks before the frequency do not turn it into the duration.
+            const size_t first = arg.find_first_not_of(u' ');
+            if (first == WString::npos) return;
+            const size_t blank = arg.find(u' ', first);
+            if (blank == WString::npos) return;
+            int32_t frequency = text::wtoi(arg.substr(first, blank - first));
+            int32_t duration = text::wtoi(arg.substr(blank + 1));
+            platform::sound().beep(static_cast<uint32_t>(frequency), nonNegative(duration));
+            break;
+        }
+        case C_MacroCommand::AppActivate: activateWindow(n > 12 ? WString(t + 12, n - 12) : WString()); break;
+        case C_MacroCommand::Delay: {
+            int32_t v = numberAfterWord(t, n, 5);
+            if (hasEquals(t, n, 5))
+                keyDelay = v;
+            else
+                pendingDelay = v;
+            break;
+        }
+        case C_MacroCommand::KeyDownDelay: {
+            holdNextKey = true;
+            int32_t v = numberAfterWord(t, n, 12);
+            if (hasEquals(t, n, 12))
+                keyDelay = v;
+            else
+                pendingDelay = v;
+            break;
+        }
+        case C_MacroCommand::Wait: platform::clock().sleep(nonNegative(numberAfterWord(t, n, 4))); break;
+        case C_MacroCommand::KeyDown: nextCharDown = true; break;
+        case C_MacroCommand::KeyUp: nextCharUp = true; break;
+        case C_MacroCommand::KeyState: keyStateWord(*token.state, t + token.wordLength, n - token.wordLength); break;
+        case C_MacroCommand::MouseClick:
+            sendMouseButtons(MOUSE_LEFTDOWN, static_cast<uint32_t>(numberAfterWord(t, n, 10)), MOUSE_LEFTUP);
+            break;
+        case C_MacroCommand::MouseDown: sendMouseButtons(MOUSE_LEFTDOWN, 0); break;
+        case C_MacroCommand::MouseUp: sendMouseButtons(MOUSE_LEFTUP, 0); break;
+        case C_MacroCommand::MouseRClick:
+            sendMouseButtons(MOUSE_RIGHTDOWN, static_cast<uint32_t>(numberAfterWord(t, n, 11)), MOUSE_RIGHTUP);
+            break;
+        case C_MacroCommand::MouseRDown: sendMouseButtons(MOUSE_RIGHTDOWN, 0); break;
+        case C_MacroCommand::MouseRUp: sendMouseButtons(MOUSE_RIGHTUP, 0); break;
+        case C_MacroCommand::KeyName: keyName(t, n); break;
     }
 }
 
-bool C_KeyMacro::keyStateWord(const char16_t* t, size_t n) {
-    for (size_t i = 0; i < kKeyStateWordCount; ++i) {
-        const KeyStateWord& w = kKeyStateWords[i];
-        if (!startsWithWord(t, n, w.word)) continue;
-        size_t at = std::char_traits<char>::length(w.word);
-        if (startsWithWord(t + at, n - at, "DN"))
-            sendKey(*this, w.vk, 1, false, false);
-        else if (startsWithWord(t + at, n - at, "UP"))
-            releaseKey(w.vk);
-        return true;
-    }
-    return false;
+void C_KeyMacro::keyStateWord(const KeyStateWord& word, const char16_t* rest, size_t n) {
+    if (startsWithWord(rest, n, "DN"))
+        sendKey(*this, word.vk, 1, false, false);
+    else if (startsWithWord(rest, n, "UP"))
+        releaseKey(word.vk);
 }
 
 void C_KeyMacro::keyName(const char16_t* t, size_t n) {

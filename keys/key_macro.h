@@ -7,6 +7,8 @@
 
 #include "platform/text.h"
 
+struct KeyStateWord;
+
 class C_KeyMacro {
 public:
     // Interprets text with this state. False when a brace token is longer than
@@ -31,7 +33,8 @@ private:
     void typeCharacter(char16_t c);
     // Runs one brace token of the given length.
     void braceToken(const char16_t* token, size_t length);
-    bool keyStateWord(const char16_t* token, size_t length);
+    // A key-state word and what follows it: DN presses, UP releases.
+    void keyStateWord(const KeyStateWord& word, const char16_t* rest, size_t length);
     void keyName(const char16_t* token, size_t length);
 };
 

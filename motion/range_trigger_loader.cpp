@@ -5,6 +5,7 @@
 
 #include "config/xml/xml_wrapper.h"
 #include "keys/cfg_key.h"
+#include "motion/motion_keywords.h"
 #include "motion/range_trigger.h"
 
 namespace {
@@ -96,13 +97,15 @@ int32_t loadKeyRangeTrigger(const CXmlNodeWrapper& root, const C_LoadContext& co
 
         const C_CfgKey* key1 = nullptr;
         const C_CfgKey* key2 = nullptr;
-        const bool symmetric = mode == u"Symmetric";
+        // The mode is judged only here, after the repeat and cycle times.
+        const C_Keyword* modeKeyword = kRangeTriggerModes.find(mode);
+        const bool symmetric = modeKeyword && modeKeyword->value == RANGE_TRIGGER_SYMMETRIC;
         if (symmetric) {
             key1 = symmetricKey(element, context, u"Key1", "No 'Key1'", "Not-Found 'Key1'");
             if (!key1) return -1;
             key2 = symmetricKey(element, context, u"Key2", "No 'Key2'", "Not-Found 'Key2'");
             if (!key2) return -1;
-        } else if (mode != u"Normal") {
+        } else if (!modeKeyword) {
             return fail(kMethod, "Un-Support 'mode'");
         }
 
