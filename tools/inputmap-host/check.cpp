@@ -11,6 +11,8 @@
 #include "keys/key_factory.h"
 #include "keys/key_keywords.h"
 #include "keys/key_loader.h"
+#include "keys/trigger_worker.h"
+#include "motion/acc_action.h"
 #include "macro_check.h"
 #include "motion/motion_keywords.h"
 #include "nearest.h"
@@ -244,6 +246,7 @@ void declareEntity(void* ctx, const xmlChar* name, int type, const xmlChar* publ
 void collectError(void* context, xmlErrorPtr error) {
     if (!error || error->level == XML_ERR_WARNING) return;
     auto* findings = static_cast<std::vector<CheckFinding>*>(context);
+    if (!findings->empty()) return;  // the errors after the first follow from it
     CheckFinding f;
     f.line = error->line;
     f.column = error->int2;
@@ -302,6 +305,14 @@ private:
         f.line = lineOf(n);
         f.where = label(n);
         f.message = message;
+        // The element named in front is not named again.
+        const std::string self = "<" + nameOf(n) + ">";
+        const bool owner = f.where == self || f.where.rfind("<" + nameOf(n) + " ", 0) == 0;
+        if (owner && f.message.rfind(self, 0) == 0) {
+            f.message = f.message.substr(self.size());
+            if (f.message.rfind(": ", 0) == 0) f.message = f.message.substr(2);
+            if (!f.message.empty() && f.message[0] == ' ') f.message = f.message.substr(1);
+        }
         findings_.push_back(f);
     }
 
