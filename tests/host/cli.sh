@@ -78,5 +78,31 @@ if [[ "$virtual" == "0 120 " ]]; then
 else
   failed=$((failed + 1)); printf 'FAIL virtual-time-column: %s\n' "$virtual"
 fi
+# --macro warns on standard error and exits 3; --time gives the macro's own
+# virtual milliseconds.
+check macro-warning 3 "inputmap-host: --macro: {ENTR} matches no key name or command and is passed over (did you mean {ENTER}?)" --macro "a{ENTR}"
+check macro-layout 3 "U+00E9) cannot be typed on the keyboard layout" --macro "caf$(printf '\xc3\xa9')"
+check macro-clean 0 "keybd_event vk=0x41" --macro "a"
+check macro-time 0 "100 keybd_event vk=0x41 scan=0x1e flags=0x0" --time --macro "{WAIT 100}a"
+
+# --explain: where each line came from, notes of their own, Mod_Init's meaning.
+printf 'key 1 down\nkey 5 down\n' >"$dir/explain.session"
+check explain-line 0 "keybd_event vk=0x41 scan=0x1e flags=0x0
+    = A down   <- button 1 down in view v, key k (String) pressed, text \"a\", 'a'" --explain "$dir/k.xml" "$dir/explain.session"
+check explain-call 0 "> line 2: key 5 down
+# button 5 down: view v maps no key to it" --explain "$dir/k.xml" "$dir/explain.session"
+check explain-init 1 "Mod_Init -> 6
+    = 6: the settings were not loaded" --explain "$dir/none.xml"
+
+# --check: the Linux build reads the file; the Windows build says where to.
+out="$("${host[@]}" --check "$dir/k.xml" 2>&1 | tr -d '\r')"; rc=$?
+if [[ ($rc -eq 0 && "$out" == *"k.xml: no problems found"*) || ($rc -eq 2 && "$out" == *"run --check with the Linux build"*) ]]; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1)); printf 'FAIL check: status %s\n%s\n' "$rc" "$out"
+fi
+check check-session 2 "--check takes one SETTINGS.xml and no session" --check "$dir/k.xml" "$dir/k.session"
+check strict-alone 2 "--strict goes with --check" --strict "$dir/k.xml"
+
 echo "host tool: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

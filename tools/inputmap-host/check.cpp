@@ -328,8 +328,8 @@ private:
             if (known) continue;
             std::vector<std::string> names(kind.attributes.begin(), kind.attributes.end());
             std::string message = "<" + nameOf(n) + "> has no attribute " + quoted(attribute) + ": it is passed over";
-            const std::string near = nearestName(attribute, names);
-            if (!near.empty()) message += " (did you mean " + quoted(near) + "?)";
+            const std::string suggestion = nearestName(attribute, names);
+            if (!suggestion.empty()) message += " (did you mean " + quoted(suggestion) + "?)";
             report(n, message);
         }
         std::set<std::string> seen;
@@ -343,9 +343,9 @@ private:
                 for (const Child& k : kind.children) names.push_back(k.name);
                 std::string message =
                     "<" + name + "> is not read inside <" + nameOf(n) + ">: it and what it holds are passed over";
-                const std::string near = nearestName(name, names);
-                if (!near.empty())
-                    message += " (did you mean <" + near + ">?)";
+                const std::string suggestion = nearestName(name, names);
+                if (!suggestion.empty())
+                    message += " (did you mean <" + suggestion + ">?)";
                 else if (!names.empty())
                     message += "; <" + nameOf(n) + "> holds " + listOfNames(wrap(names));
                 report(c, message);
@@ -421,9 +421,9 @@ private:
         const std::string name = trim(raw);
         if (set.has(name)) return true;
         std::string message = subject + (name.empty() ? " names no " + what : " " + quoted(name) + " names no " + what);
-        const std::string near = nearestName(name, set.names());
-        if (!near.empty())
-            message += " (did you mean " + quoted(near) + "?)";
+        const std::string suggestion = nearestName(name, set.names());
+        if (!suggestion.empty())
+            message += " (did you mean " + quoted(suggestion) + "?)";
         else if (!set.byName.empty() && set.byName.size() <= 8)
             message += "; the " + what + "s are " + listOfNames(set.names(), true);
         report(n, message + consequence);
@@ -474,8 +474,8 @@ private:
         if (k) return k;
         const std::vector<std::string> allowed = keywordTexts(set);
         std::string message = subject + " " + quoted(value) + " is not " + what + "; one of " + listOfNames(allowed);
-        const std::string near = nearestName(value, allowed);
-        if (!near.empty()) message += " (did you mean " + near + "?)";
+        const std::string suggestion = nearestName(value, allowed);
+        if (!suggestion.empty()) message += " (did you mean " + suggestion + "?)";
         report(n, message + consequence);
         return nullptr;
     }
@@ -522,8 +522,8 @@ private:
         const std::vector<std::string> types = keyTypeNames();
         if (std::find(types.begin(), types.end(), type) == types.end()) {
             std::string message = "<Type> " + quoted(type) + " is not a key type; one of " + listOfNames(types);
-            const std::string near = nearestName(type, types);
-            if (!near.empty()) message += " (did you mean " + near + "?)";
+            const std::string suggestion = nearestName(type, types);
+            if (!suggestion.empty()) message += " (did you mean " + suggestion + "?)";
             report(typeNode, message + kLoadFails);
             return;
         }
@@ -778,8 +778,8 @@ private:
             const std::vector<std::string> allowed = keywordTexts(kDirPadShapes);
             std::string message = "<Type> " + quoted(elementText(typeNode)) + " is not a pad shape; one of " +
                                   listOfNames(allowed);
-            const std::string near = nearestName(elementText(typeNode), allowed);
-            if (!near.empty()) message += " (did you mean " + near + "?)";
+            const std::string suggestion = nearestName(elementText(typeNode), allowed);
+            if (!suggestion.empty()) message += " (did you mean " + suggestion + "?)";
             report(typeNode, message + ": the pad does nothing");
             return;
         }

@@ -218,14 +218,14 @@ private:
         const KeyNameEntry* entry = findKeyName(token.data(), nameLength);
         if (!entry) {
             std::string message = shown + " matches no key name or command and is passed over";
-            std::string near = nearestName(name, braceWords(), true);
+            std::string suggestion = nearestName(name, braceWords(), true);
             // A count written against the name: {ENTER3}.
             size_t digits = name.size();
             while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
             if (digits > 0 && digits < name.size() && findKeyName(token.data(), digits))
                 message += "; a count goes after a blank: {" + name.substr(0, digits) + " " + name.substr(digits) + "}";
-            else if (!near.empty())
-                message += " (did you mean {" + near + "}?)";
+            else if (!suggestion.empty())
+                message += " (did you mean {" + suggestion + "}?)";
             add(message);
             return;
         }

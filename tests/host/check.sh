@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# inputmap-host --check: each problem it names, in a small file of its own,
+# with the line it is on; the exit status; and the examples, which must be
+# clean.
+#   check.sh EXAMPLES-DIR HOST-COMMAND...
+set -uo pipefail
+examples="$1"
+shift
+host=("$@")
+passed=0
+failed=0
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); printf 'FAIL %s\n' "$*"; }
+
+# finds NAME LINE TEXT: the settings file on standard input; --check must
+# name TEXT on a line NAME.xml:LINE: (LINE 0: the whole file, NAME.xml:).
+finds() {
+  local name="$1" line="$2" text="$3" out want
+  cat >"$name.xml"
+  out="$("${host[@]}" --check "$name.xml" 2>&1 >/dev/null | tr -d '\r')"
+  if [[ "$line" == 0 ]]; then want="$name.xml: "; else want="$name.xml:$line:"; fi
+  if grep -F -- "$want" <<<"$out" | grep -qF -- "$text"; then pass; else fail "$name: want $want ... $text in:"; printf '%s\n' "$out"; fi
+}
+
+# The parts every file below needs to be clean but for its one problem.
+head='<S><StartView>Main</StartView>'
+keys='<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key></KeyList>'
+view='<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting></View></ViewList></S>'
+
+out="$("${host[@]}" --check missing-file.xml 2>&1 >/dev/null)"; rc=$?
+[[ $rc -eq 1 && "$out" == *"missing-file.xml: no such file"* ]] && pass || fail "missing-file: status $rc: $out"
+
+finds xml-error 3 'xml-error.xml:3:' <<EOF
+$head
+$keys
+<ViewList><View name="Main"></ViewList></S>
+EOF
+
+finds unknown-element 3 '<KeyLst>: is not read inside <S>: it and what it holds are passed over (did you mean <KeyList>?)' <<EOF
+$head
+$keys
+<KeyLst/>
+$view
+EOF
+
+finds unknown-attribute 3 '<Key index="1">: has no attribute "indx"' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1" indx="2">k</Key></KeySetting></View></ViewList></S>
+EOF
+
+finds misspelt-key-name 4 '"kk" names no key (did you mean "k"?)' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting>
+<Key index="1">kk</Key></KeySetting></View></ViewList></S>
+EOF
+
+finds keyword 2 '<Type> "Strng" is not a key type; one of Button, Click, String, VJ, SwitchView or JUXMouse (did you mean String?)' <<EOF
+$head<KeyList>
+<Key name="k"><Type>Strng</Type><Content>a</Content></Key></KeyList>
+$view
+EOF
+
+finds start-view 1 '<StartView>: "Mian" names no view (did you mean "Main"?)' <<EOF
+<S><StartView>Mian</StartView>
+$keys
+$view
+EOF
+
+finds switch-target 3 '<View> "Menuu" names no view (did you mean "Menu"?)' <<EOF
+$head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
+<Key name="go"><Type>SwitchView</Type>
+<View>Menuu</View></Key></KeyList>
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key><Key index="9">go</Key></KeySetting></View>
+<View name="Menu"><KeySetting><Key index="1">k</Key></KeySetting></View></ViewList></S>
+EOF
+
+finds unreachable-view 4 '<View name="Menu">: no key can reach this view' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting></View>
+<View name="Menu"/></ViewList></S>
+EOF
+
+finds unused-key 3 '<Key name="spare">: no view, pad, range trigger, shake or plug-in result uses this key' <<EOF
+$head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
+<Key name="x"><Type>String</Type><Content>b</Content></Key>
+<Key name="spare"><Type>String</Type><Content>c</Content></Key></KeyList>
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key><Key index="2">x</Key></KeySetting></View></ViewList></S>
+EOF
+
+finds overlapping-pads 5 '<TwoWayPad> overlaps the <DirPad> of line 4' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+<DirPad><Type>Circle</Type><SignalType>Digital</SignalType><Origin>100,100</Origin><InRadius>10</InRadius><OutRadius>50</OutRadius><KeySetting><DirU>k</DirU></KeySetting></DirPad>
+<TwoWayPad><Type>Horizontal</Type><SignalType>Digital</SignalType><Origin>140,90</Origin><Width>100</Width><Height>20</Height><MidOffset>50</MidOffset><MidLength>5</MidLength><KeySetting><DirL>k</DirL></KeySetting></TwoWayPad>
+</View></ViewList></S>
+EOF
+
+finds not-a-number 3 '<RepeatTime>: "fast" is not a number: it reads as 0' <<EOF
+$head
+<KeyTriggerObject name="w"/><KeyTriggerSetting name="t"><Mode>Normal</Mode>
+<RepeatTime>fast</RepeatTime></KeyTriggerSetting>
+<KeyList><Key name="k"><Type>String</Type><Content>a</Content><KeyTrigger setting="t">w</KeyTrigger></Key></KeyList>
+$view
+EOF
+
+finds beyond-32-bits 3 'index: "4294967297" lies beyond the 32-bit range: it reads as 2147483647' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="4294967297">k</Key></KeySetting></View></ViewList></S>
+EOF
+
+finds click-wait 4 "the key's WAIT of 50 ms exceeds the RepeatTime of 30 ms" <<EOF
+$head
+<KeyTriggerObject name="w"/><KeyTriggerSetting name="t"><Mode>Click</Mode><RepeatTime>30</RepeatTime></KeyTriggerSetting>
+<KeyList><Key name="k"><Type>Click</Type><Content>DOWN:a,UP:b,WAIT:50</Content>
+<KeyTrigger setting="t">w</KeyTrigger></Key></KeyList>
+$view
+EOF
+
+finds unknown-token 3 '{ENTR} matches no key name or command and is passed over (did you mean {ENTER}?)' <<EOF
+$head<KeyList>
+<Key name="k"><Type>Button</Type>
+<Content>DOWN:{CTRL-DN}x{ENTR},UP:{LCTRL-UP}</Content></Key></KeyList>
+$view
+EOF
+
+finds hold-word 3 '{CTRL-DN} matches no key name or command and is passed over (did you mean {LCTRL-DN}?)' <<EOF
+$head<KeyList>
+<Key name="k"><Type>Button</Type>
+<Content>DOWN:{CTRL-DN}x,UP:{LCTRL-UP}</Content></Key></KeyList>
+$view
+EOF
+
+finds huge-count 3 '{ENTER -1} types 65,535 ENTER keys' <<EOF
+$head<KeyList>
+<Key name="k"><Type>String</Type>
+<Content>{ENTER -1}</Content></Key></KeyList>
+$view
+EOF
+
+finds long-wait 3 'a wait of 600,000 ms holds up its key for about 10 minutes' <<EOF
+$head<KeyList>
+<Key name="k"><Type>String</Type>
+<Content>a{WAIT 600000}b</Content></Key></KeyList>
+$view
+EOF
+
+finds hex-vkey 2 '{VKEY 0x41}: the code is read in decimal, so "0x41" gives 0; write {VKEY 65}' <<EOF
+$head<KeyList>
+<Key name="k"><Type>String</Type><Content>{VKEY 0x41}</Content></Key></KeyList>
+$view
+EOF
+
+finds comma-in-button 2 'a '"','"' ends a part: write {VKEY 188} to type a comma' <<EOF
+$head<KeyList>
+<Key name="k"><Type>Button</Type><Content>DOWN:a,b</Content></Key></KeyList>
+$view
+EOF
+
+finds blanks-in-name 2 'the blanks around name " k " are dropped: the name is "k"' <<EOF
+$head<KeyList>
+<Key name=" k "><Type>String</Type><Content>a</Content></Key></KeyList>
+$view
+EOF
+
+# A clean file: no problem, status 0; --strict with a problem: status 3;
+# a file that does not load: status 1.
+printf '%s\n%s\n%s\n' "$head" "$keys" "$view" >clean.xml
+out="$("${host[@]}" --check --strict clean.xml 2>&1)"; rc=$?
+[[ $rc -eq 0 && "$out" == *"clean.xml: no problems found"* ]] && pass || fail "clean: status $rc: $out"
+"${host[@]}" --check --strict start-view.xml >/dev/null 2>&1; rc=$?
+[[ $rc -eq 3 ]] && pass || fail "strict: status $rc (want 3)"
+"${host[@]}" --check start-view.xml >/dev/null 2>&1; rc=$?
+[[ $rc -eq 0 ]] && pass || fail "not strict: status $rc (want 0)"
+"${host[@]}" --check keyword.xml >/dev/null 2>&1; rc=$?
+[[ $rc -eq 1 ]] && pass || fail "load failure: status $rc (want 1)"
+out="$("${host[@]}" --check keyword.xml 2>/dev/null)"
+[[ "$out" == *"ERR:C_Cfg::loadKey:Un-Support 'type'"* ]] && pass || fail "module's own lines on standard output: $out"
+
+# Every example is clean.
+for example in "$examples"/*.xml; do
+  out="$(cd "$(dirname "$example")" && "${host[@]}" --check --strict "$(basename "$example")" 2>&1 >/dev/null)"; rc=$?
+  [[ $rc -eq 0 ]] && pass || fail "example $(basename "$example"): status $rc: $out"
+done
+
+echo "check: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
