@@ -12,6 +12,8 @@
 #include "motion/acc_setting.h"
 #include "motion/range_trigger.h"
 #include "motion/range_trigger_loader.h"
+#include "motion/fuzzy_loader.h"
+#include "motion/fuzzy_module.h"
 #include "module/views/cfg_view.h"
 #include "module/views/view_loader.h"
 
@@ -38,7 +40,7 @@ C_Cfg::~C_Cfg() {
     keys_.clear();
     triggerSettings_.clear();
     accSettings_.clear();  // with their actions
-    // Recognition plug-ins are torn down here once that section exists.
+    fuzzyModules_.clear();  // each plug-in: UnInit, then unloaded
     mouseStepper_.reset();  // clears its flags and joins its thread
     joystick_.reset();      // lets go of what its report holds and disconnects
 }
@@ -55,6 +57,7 @@ C_CfgKeyRangeTrigger* C_Cfg::findRangeTrigger(const WString& name) const {
     return findByName(rangeTriggers_, name);
 }
 C_CfgAccSetting* C_Cfg::findAccSetting(const WString& name) const { return findByName(accSettings_, name); }
+C_CfgFuzzyModule* C_Cfg::findFuzzyModule(const WString& name) const { return findByName(fuzzyModules_, name); }
 
 C_MouseStepper& C_Cfg::ensureMouseStepper() {
     if (!mouseStepper_) mouseStepper_ = std::make_unique<C_MouseStepper>();
@@ -125,7 +128,8 @@ int32_t C_Cfg::loadKeyRangeTrigger(const CXmlNodeWrapper& root) {
 
 int32_t C_Cfg::loadAccSetting(const CXmlNodeWrapper& root) { return ::loadAccSetting(root, *this, accSettings_); }
 
+int32_t C_Cfg::loadFuzzy(const CXmlNodeWrapper& root) { return ::loadFuzzy(root, *this, fuzzyModules_); }
+
 int32_t C_Cfg::loadViewList(const CXmlNodeWrapper& root) { return ::loadViewList(root, *this, views_); }
 
 // Sections that are not part of the module yet read nothing and succeed.
-int32_t C_Cfg::loadFuzzy(const CXmlNodeWrapper&) { return 0; }            // recognition plug-ins: not yet supported

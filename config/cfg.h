@@ -20,14 +20,15 @@ struct C_CfgKeyTriggerObject;
 struct C_CfgKeyTriggerSetting;
 struct C_CfgKeyRangeTrigger;
 struct C_CfgAccSetting;
+struct C_CfgFuzzyModule;
 
 class C_Cfg final : public C_LoadContext {
 public:
     // dataDirectory: the host's data directory, for sound files.
     explicit C_Cfg(WString dataDirectory);
     // Tears everything down in a fixed order: views, trigger workers, range
-    // trigger workers, keys, trigger settings, accelerometer settings, the
-    // mouse stepper, the joystick (disconnected last).
+    // trigger workers, keys, trigger settings, accelerometer settings,
+    // plug-ins, the mouse stepper, the joystick (disconnected last).
     ~C_Cfg();
     C_Cfg(const C_Cfg&) = delete;
     C_Cfg& operator=(const C_Cfg&) = delete;
@@ -41,6 +42,7 @@ public:
     C_CfgKeyTriggerSetting* findTriggerSetting(const WString& name) const override;
     C_CfgKeyRangeTrigger* findRangeTrigger(const WString& name) const override;
     C_CfgAccSetting* findAccSetting(const WString& name) const override;
+    C_CfgFuzzyModule* findFuzzyModule(const WString& name) const override;
     const WString& dataDirectory() const override { return dataDirectory_; }
 
     const WString& startViewName() const { return startViewName_; }
@@ -69,6 +71,7 @@ private:
     C_NameMap<C_CfgKeyTriggerSetting> triggerSettings_;
     C_NameMap<C_CfgKeyRangeTrigger> rangeTriggers_;
     C_NameMap<C_CfgAccSetting> accSettings_;
+    C_NameMap<C_CfgFuzzyModule> fuzzyModules_;
     std::unique_ptr<C_MouseStepper> mouseStepper_;
     std::unique_ptr<JoyStick> joystick_;
     WString joystickHardwareId_;  // what the joystick searches for; from the settings or the default

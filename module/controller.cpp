@@ -7,6 +7,7 @@
 #include "motion/acc_setting.h"
 #include "module/views/cfg_view.h"
 #include "module/mod_host.h"
+#include "motion/fuzzy_module.h"
 #include "platform/platform.h"
 #include "platform/trace_context.h"
 
@@ -111,8 +112,14 @@ int32_t C_Controller::dispatchAcc(double x, double y, double z) {
         platform::TraceScope settingScope([&] { return "AccSetting " + text::toUtf8(setting->name); });
         setting->processSample(*this, x, y, z);
     }
-    // The recognition plug-in of the view gets the sample here once it is
-    // supported.
+    // The recognition plug-in gets the sample as the host passed it.
+    if (currentView_->fuzzy) {
+        platform::TraceScope fuzzyScope([&] {
+            const C_CfgFuzzyModule* module = currentView_->fuzzy->module;
+            return "FuzzyModule " + (module ? text::toUtf8(module->name) : std::string("(none)"));
+        });
+        fuzzyStep(*currentView_->fuzzy, *this, x, y, z);
+    }
     return 1;
 }
 
@@ -145,8 +152,7 @@ void C_Controller::resetView(C_CfgView* view) {
     if (view->mousePad) view->mousePad->release();
     for (C_CfgAccSetting* setting : view->accSettings)
         if (setting->action) setting->action->reset();
-    // The recognition plug-in is let go here, before the keys, once views
-    // can bind one.
+    if (view->fuzzy) fuzzyReset(*view->fuzzy);
     if (!view->keySetting) return;
     // Only what is held is let go: a key that was never pressed sends nothing.
     for (auto& entry : *view->keySetting)  // ascending code order

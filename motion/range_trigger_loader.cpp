@@ -12,11 +12,6 @@
 
 namespace {
 
-int32_t fail(const char* method, const char* message) {
-    C_LoadContext::reportError(method, message);
-    return -1;
-}
-
 // The numbers of a Range text, low:high:onTime:offTime; runs of ':' count as
 // one and fields after the fourth are ignored.
 struct RangeText {
@@ -62,11 +57,11 @@ int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWr
                                   C_CfgKeyRangeTrigger& trigger) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTriggerNormal";
     const WString keyName = range.attribute(u"key");
-    if (keyName.empty()) return fail(kMethod, "No 'key'");
+    if (keyName.empty()) return C_LoadContext::fail(kMethod, "No 'key'");
     const C_CfgKey* key = context.findKey(keyName);
-    if (!key) return fail(kMethod, "Not-Found 'key'");
+    if (!key) return C_LoadContext::fail(kMethod, "Not-Found 'key'");
     const WString text = range.text();
-    if (text.empty()) return fail(kMethod, "Invalid RangeSetting");
+    if (text.empty()) return C_LoadContext::fail(kMethod, "Invalid RangeSetting");
     RangeText r;
     if (!parseRange(text, r)) return -1;
     // A key without an action adds no range.
@@ -77,7 +72,7 @@ int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWr
 int32_t loadKeyRangeTriggerSymmetric(const C_CfgKey& key1, const C_CfgKey& key2, const CXmlNodeWrapper& range,
                                      C_CfgKeyRangeTrigger& trigger) {
     const WString text = range.text();
-    if (text.empty()) return fail("C_Cfg::loadKeyRangeTriggerSymmetric", "Invalid RangeSetting");
+    if (text.empty()) return C_LoadContext::fail("C_Cfg::loadKeyRangeTriggerSymmetric", "Invalid RangeSetting");
     RangeText r;
     if (!parseRange(text, r)) return -1;
     trigger.worker->addRange(key1.action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, key1));
@@ -94,9 +89,9 @@ int32_t loadKeyRangeTrigger(const CXmlNodeWrapper& root, const C_LoadContext& co
         CXmlNodeWrapper element = elements.item(i);
         auto trigger = std::make_unique<C_CfgKeyRangeTrigger>();
         trigger->name = element.attribute(u"name");
-        if (trigger->name.empty()) return fail(kMethod, "No 'name'");
+        if (trigger->name.empty()) return C_LoadContext::fail(kMethod, "No 'name'");
         const WString mode = element.attribute(u"mode");
-        if (mode.empty()) return fail(kMethod, "No 'mode'");
+        if (mode.empty()) return C_LoadContext::fail(kMethod, "No 'mode'");
         CXmlNodeWrapper repeatTime = element.child(u"RepeatTime");
         if (!repeatTime.isNull()) trigger->repeatTime = text::wtoi(repeatTime.text());
         CXmlNodeWrapper loopCycle = element.child(u"LoopCycle");
@@ -113,15 +108,15 @@ int32_t loadKeyRangeTrigger(const CXmlNodeWrapper& root, const C_LoadContext& co
             key2 = symmetricKey(element, context, u"Key2", "No 'Key2'", "Not-Found 'Key2'");
             if (!key2) return -1;
         } else if (!modeKeyword) {
-            return fail(kMethod, "Un-Support 'mode'");
+            return C_LoadContext::fail(kMethod, "Un-Support 'mode'");
         }
 
         CXmlNodeWrapper setting = element.child(u"RangeSetting");
-        if (setting.isNull()) return fail(kMethod, "No 'RangeSetting'");
+        if (setting.isNull()) return C_LoadContext::fail(kMethod, "No 'RangeSetting'");
         trigger->worker = std::make_unique<C_RangeTriggerWorker>(trigger->repeatTime, trigger->loopCycle);
         trigger->worker->describeAs(text::toUtf8(trigger->name));
         CXmlNodeListWrapper ranges = setting.children(u"Range");
-        if (ranges.count() == 0) return fail(kMethod, "No 'Range'");
+        if (ranges.count() == 0) return C_LoadContext::fail(kMethod, "No 'Range'");
         for (int32_t r = 0; r < ranges.count(); ++r) {
             const int32_t result = symmetric ? loadKeyRangeTriggerSymmetric(*key1, *key2, ranges.item(r), *trigger)
                                              : loadKeyRangeTriggerNormal(context, ranges.item(r), *trigger);

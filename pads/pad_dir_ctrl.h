@@ -51,39 +51,36 @@ private:
     bool evaluate(const TouchPoint& point);
 };
 
-// Eight sectors around the origin, a dead zone inside inRadius, nothing
-// beyond outRadius. highBound is the distance of full analog deflection.
-class C_PadDirCtrlCircle final : public C_PadDirCtrl {
+// What the two circles share: a dead zone inside inRadius around the origin,
+// nothing beyond outRadius; highBound is the distance of full analog deflection.
+class C_PadDirCtrlRound : public C_PadDirCtrl {
 public:
-    C_PadDirCtrlCircle(int32_t signalType, int32_t originX, int32_t originY, int32_t inRadius, int32_t outRadius,
-                       int32_t highBound)
+    C_PadDirCtrlRound(int32_t signalType, int32_t originX, int32_t originY, int32_t inRadius, int32_t outRadius,
+                      int32_t highBound)
         : C_PadDirCtrl(signalType),
           highBound(highBound),
           originX(originX),
           originY(originY),
           inRadius(inRadius),
           outRadius(outRadius) {}
-    int32_t getDir(int32_t x, int32_t y) const override;
-    int32_t getDirAnalog(int32_t x, int32_t y, int32_t& horizontal, int32_t& vertical) const override;
 
     int32_t highBound, originX, originY, inRadius, outRadius;
 };
 
-// The circle with four sectors and no diagonals; its deflections are always 0.
-class C_PadDirCtrlFourWayCircle final : public C_PadDirCtrl {
+// Eight sectors around the origin.
+class C_PadDirCtrlCircle final : public C_PadDirCtrlRound {
 public:
-    C_PadDirCtrlFourWayCircle(int32_t signalType, int32_t originX, int32_t originY, int32_t inRadius, int32_t outRadius,
-                              int32_t highBound)
-        : C_PadDirCtrl(signalType),
-          highBound(highBound),
-          originX(originX),
-          originY(originY),
-          inRadius(inRadius),
-          outRadius(outRadius) {}
+    using C_PadDirCtrlRound::C_PadDirCtrlRound;
     int32_t getDir(int32_t x, int32_t y) const override;
     int32_t getDirAnalog(int32_t x, int32_t y, int32_t& horizontal, int32_t& vertical) const override;
+};
 
-    int32_t highBound, originX, originY, inRadius, outRadius;
+// The circle with four sectors and no diagonals; its deflections are always 0.
+class C_PadDirCtrlFourWayCircle final : public C_PadDirCtrlRound {
+public:
+    using C_PadDirCtrlRound::C_PadDirCtrlRound;
+    int32_t getDir(int32_t x, int32_t y) const override;
+    int32_t getDirAnalog(int32_t x, int32_t y, int32_t& horizontal, int32_t& vertical) const override;
 };
 
 // Three columns by three rows from the origin (its top left corner); the

@@ -11,11 +11,6 @@ const char* const kLoadDirPad = "C_Cfg::loadViewDirPad";
 const char* const kLoadTwoWayPad = "C_Cfg::loadViewTwoWayPad";
 const char* const kLoadPadKeySetting = "C_Cfg::loadPadKeySetting";
 
-int32_t fail(const char* method, const std::string& message) {
-    C_LoadContext::reportError(method, message.c_str());
-    return -1;
-}
-
 // The same for the readers that answer whether they succeeded.
 bool refuse(const char* method, const std::string& message) {
     C_LoadContext::reportError(method, message.c_str());
@@ -56,13 +51,13 @@ bool readOrigin(const CXmlNodeWrapper& element, const char* method, int32_t& x, 
 
 int32_t readPadKeys(const CXmlNodeWrapper& element, const char* method, const C_LoadContext& context, C_PadKeys& keys) {
     CXmlNodeWrapper setting = element.child(u"KeySetting");
-    if (setting.isNull()) return fail(method, "No 'KeySetting'");
+    if (setting.isNull()) return C_LoadContext::fail(method, "No 'KeySetting'");
     return loadPadKeySetting(setting, context, keys);
 }
 
 int32_t loadDirPad(const CXmlNodeWrapper& element, const C_LoadContext& context, C_CfgDirPad& pad) {
     CXmlNodeWrapper type = element.child(u"Type");
-    if (type.isNull()) return fail(kLoadDirPad, "No 'Type'");
+    if (type.isNull()) return C_LoadContext::fail(kLoadDirPad, "No 'Type'");
     // Any other shape makes an entry without geometry and keys, which does nothing.
     const C_Keyword* shape = kDirPadShapes.find(type.text());
     if (!shape) return 0;
@@ -99,7 +94,7 @@ int32_t loadDirPad(const CXmlNodeWrapper& element, const C_LoadContext& context,
 
 int32_t loadTwoWayPad(const CXmlNodeWrapper& element, const C_LoadContext& context, C_CfgTwoWayPad& pad) {
     CXmlNodeWrapper type = element.child(u"Type");
-    if (type.isNull()) return fail(kLoadTwoWayPad, "No 'Type'");
+    if (type.isNull()) return C_LoadContext::fail(kLoadTwoWayPad, "No 'Type'");
     int32_t signalType = PAD_SIGNAL_DIGITAL, originX = 0, originY = 0;
     int32_t width = 0, height = 0, midOffset = 0, midLength = 0, highBound = 0;
     if (!readSignalType(element, kLoadTwoWayPad, signalType) ||
@@ -119,7 +114,7 @@ int32_t loadTwoWayPad(const CXmlNodeWrapper& element, const C_LoadContext& conte
         pad.ctrl = std::make_unique<C_PadTwoWayCtrlHorizon>(signalType, originX, originY, width, height, midOffset,
                                                             midLength, highBound);
     else
-        return fail(kLoadTwoWayPad, "Un-Support 'Type'");
+        return C_LoadContext::fail(kLoadTwoWayPad, "Un-Support 'Type'");
     return readPadKeys(element, kLoadTwoWayPad, context, pad);
 }
 
@@ -155,7 +150,7 @@ int32_t loadPadKeySetting(const CXmlNodeWrapper& keySetting, const C_LoadContext
         CXmlNodeWrapper child = keySetting.child(s.name);
         if (child.isNull()) continue;
         C_CfgKey* key = context.findKey(child.text());
-        if (!key) return fail(kLoadPadKeySetting, s.notFound);
+        if (!key) return C_LoadContext::fail(kLoadPadKeySetting, s.notFound);
         keys.*s.slot = key;
     }
     return 0;

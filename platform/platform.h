@@ -138,6 +138,9 @@ class Libraries {
 public:
     using Handle = void*;
     virtual ~Libraries() = default;
+    // The one file at path (relative: from the current folder), never a search
+    // of the system's library folders; a name without an extension gets the
+    // system's (".dll", ".so"). Null when it cannot be loaded.
     virtual Handle load(const WString& path) = 0;
     virtual void* symbol(Handle library, const char* name) = 0;
     virtual void unload(Handle library) = 0;

@@ -5,6 +5,8 @@
 set -euo pipefail
 
 want=(cmake ninja-build g++ libxml2-dev googletest libgtest-dev libbenchmark-dev locales)
+# The X11 output and its tests: Xvfb, a small window manager, xprop.
+want+=(pkg-config libx11-dev libxtst-dev libcanberra-dev xvfb evilwm x11-utils python3)
 if [[ "${1:-}" == "--win32" ]]; then
   want+=(g++-mingw-w64-i686 wine wine32:i386)
 fi

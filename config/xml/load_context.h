@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/text.h"
 
@@ -12,6 +13,7 @@ struct C_CfgKeyTriggerObject;
 struct C_CfgKeyTriggerSetting;
 struct C_CfgKeyRangeTrigger;
 struct C_CfgAccSetting;
+struct C_CfgFuzzyModule;
 
 // Records of one kind by name; the first record of a name stays in force.
 template <class T>
@@ -35,12 +37,19 @@ class C_LoadContext {
 public:
     // Prints one loader error line: "ERR:<method>:<message>".
     static void reportError(const char* method, const char* message);
+    // The same line, answering the -1 a failing loader returns.
+    static int32_t fail(const char* method, const char* message) {
+        reportError(method, message);
+        return -1;
+    }
+    static int32_t fail(const char* method, const std::string& message) { return fail(method, message.c_str()); }
 
     virtual C_CfgKey* findKey(const WString& name) const = 0;
     virtual C_CfgKeyTriggerObject* findTriggerObject(const WString& name) const = 0;
     virtual C_CfgKeyTriggerSetting* findTriggerSetting(const WString& name) const = 0;
     virtual C_CfgKeyRangeTrigger* findRangeTrigger(const WString& name) const = 0;
     virtual C_CfgAccSetting* findAccSetting(const WString& name) const = 0;
+    virtual C_CfgFuzzyModule* findFuzzyModule(const WString& name) const = 0;
     // The host's data directory: sound files and plug-ins are found there.
     virtual const WString& dataDirectory() const = 0;
 

@@ -9,6 +9,7 @@
 
 #include "module/views/mouse_pad.h"
 #include "pads/cfg_pad.h"
+#include "motion/fuzzy_module.h"
 #include "platform/text.h"
 
 class C_CfgKey;
@@ -26,5 +27,5 @@ public:
     std::vector<std::unique_ptr<C_CfgDirPad>> dirPads;
     std::vector<std::unique_ptr<C_CfgTwoWayPad>> twoWayPads;
     std::unique_ptr<C_CfgMousePad> mousePad;
-    // The recognition binding joins the view as it is supported.
+    std::unique_ptr<C_CfgViewFuzzy> fuzzy;  // the recognition plug-in binding; null without one
 };

@@ -2,13 +2,15 @@
 
 #include "config/xml/xml_wrapper.h"
 #include "module/views/cfg_view.h"
+#include "motion/fuzzy_loader.h"
 #include "pads/pad_loader.h"
 
 namespace {
 
-// Recognition bindings are not supported yet: their elements are read by
-// nothing and the loader succeeds.
-int32_t loadNothing(const CXmlNodeWrapper&, const C_LoadContext&, C_CfgView&) { return 0; }
+// The view's Fuzzy element, read by the plug-ins' own loader.
+int32_t loadViewFuzzyBinding(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {
+    return loadViewFuzzy(viewElement, context, view.fuzzy);
+}
 
 }  // namespace
 
@@ -27,7 +29,7 @@ int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, 
         {&loadViewTwoWayPad, "loadViewTwoWayPad failed."},
         {&loadViewMousePad, "loadViewMousePad failed."},
         {&loadViewAcc, "loadViewAcc failed."},
-        {&loadNothing, "loadViewFuzzy failed."},
+        {&loadViewFuzzyBinding, "loadViewFuzzy failed."},
     };
 
     CXmlNodeListWrapper elements = list.children(u"View");

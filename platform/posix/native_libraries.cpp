@@ -8,9 +8,24 @@
 namespace platform {
 namespace {
 
+// As LoadLibraryW adds ".dll", a file name without an extension gets ".so",
+// so that one settings file names a plug-in on either system.
+std::string withExtension(std::string path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".so";
+    return path;
+}
+
 class PosixLibraries final : public Libraries {
 public:
-    Handle load(const WString& path) override { return dlopen(text::toUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL); }
+    // The path always names a file (it holds a '/' or gets "./"): dlopen then
+    // searches no library folders.
+    Handle load(const WString& path) override {
+        std::string file = withExtension(text::toUtf8(path));
+        if (file.find('/') == std::string::npos) file = "./" + file;
+        return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     void* symbol(Handle library, const char* name) override { return library ? dlsym(library, name) : nullptr; }
     void unload(Handle library) override {
         if (library) dlclose(library);

@@ -6,12 +6,17 @@
 // Its stand-in joystick server accepts a connect and its device, with the
 // default hardware id, is listed from the first search on; INPUTMAP_JOYSTICK
 // set to "refuse" makes the connect fail, "absent" keeps the device away.
+//
+// INPUTMAP_OUTPUT names another backend linked into the module to send the
+// input to instead (x11 in the Linux module); with INPUTMAP_TRACE set as well,
+// its calls are traced too.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/native_libraries.h"
+#include "platform/output_backends.h"
 #include "platform/recording/recording_platform.h"
 #include "platform/trace_context.h"
 
@@ -81,10 +86,27 @@ RecordingPlatform& recorder() {
     return platform;
 }
 
+Services chosenServices() {
+    const char* name = std::getenv("INPUTMAP_OUTPUT");
+    if (!name || !*name || std::string(name) == "recording") return recorder().services();
+    const OutputBackend* backend = findOutputBackend(name);
+    if (!backend) {
+        const std::string known = outputBackendNames();
+        std::fprintf(stderr,
+                     "inputmap: INPUTMAP_OUTPUT names no output of this build: '%s' (there are: recording%s%s); "
+                     "tracing instead\n",
+                     name, known.empty() ? "" : ", ", known.c_str());
+        return recorder().services();
+    }
+    if (!flagSet("INPUTMAP_TRACE")) return backend->services();
+    recorder().passOnTo(&backend->services());
+    return recorder().services();
+}
+
 }  // namespace
 
 Services& defaultServices() {
-    static Services services = recorder().services();
+    static Services services = chosenServices();
     return services;
 }
 

@@ -39,13 +39,24 @@ std::string quote(const WString& s) {
 static std::string dec(int64_t v) { return std::to_string(v); }
 using text::hex;
 
+namespace {
+// Without a real loader no library is found.
+class NoLibraries final : public Libraries {
+public:
+    Handle load(const WString&) override { return nullptr; }
+    void* symbol(Handle, const char*) override { return nullptr; }
+    void unload(Handle) override {}
+};
+}  // namespace
+
 RecordingPlatform::RecordingPlatform(TraceSink& sink, Time time, Libraries* libraries) : sink_(sink), time_(time) {
+    static NoLibraries noLibraries;
     services_.input = this;
     services_.windows = this;
     services_.sound = this;
     services_.clock = this;
     services_.console = this;
-    services_.libraries = libraries;
+    services_.libraries = libraries ? libraries : &noLibraries;
     services_.hid = this;
     services_.joystick = this;
     services_.xml = this;
@@ -152,6 +163,7 @@ void RecordingPlatform::noteKey(uint8_t vk, bool up) {
 void RecordingPlatform::keybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) {
     sink_.line("keybd_event vk=" + hex(vk) + " scan=" + hex(scan) + " flags=" + hex(flags));
     noteKey(vk, (flags & KEYEVENTF_KEYUP_FLAG) != 0);
+    if (next_) next_->input->keybdEvent(vk, scan, flags);
 }
 
 void RecordingPlatform::sendKeyInputs(const KeyInput* inputs, size_t count) {
@@ -163,6 +175,7 @@ void RecordingPlatform::sendKeyInputs(const KeyInput* inputs, size_t count) {
     }
     sink_.line(line);
     for (size_t i = 0; i < count; ++i) noteKey(static_cast<uint8_t>(inputs[i].vk), (inputs[i].flags & KEYEVENTF_KEYUP_FLAG) != 0);
+    if (next_) next_->input->sendKeyInputs(inputs, count);
 }
 
 void RecordingPlatform::sendMouseInputs(const MouseInput* inputs, size_t count) {
@@ -170,24 +183,29 @@ void RecordingPlatform::sendMouseInputs(const MouseInput* inputs, size_t count) 
     for (size_t i = 0; i < count; ++i)
         line += (i ? " | mouse flags=" : " mouse flags=") + hex(inputs[i].flags) + " time=" + dec(inputs[i].time);
     sink_.line(line);
+    if (next_) next_->input->sendMouseInputs(inputs, count);
 }
 
 void RecordingPlatform::mouseEvent(uint32_t flags, int32_t dx, int32_t dy) {
     sink_.line("mouse_event flags=" + hex(flags) + " dx=" + dec(dx) + " dy=" + dec(dy));
+    if (next_) next_->input->mouseEvent(flags, dx, dy);
 }
 
 uint32_t RecordingPlatform::mapVirtualKey(uint32_t code, uint32_t mapType) {
+    if (next_) return next_->input->mapVirtualKey(code, mapType);
     if (mapType != 0) return 0;  // only virtual key to scan code is needed
     return usLayoutScanCode(code);
 }
 
 int16_t RecordingPlatform::getKeyState(int vk) {
+    if (next_) return next_->input->getKeyState(vk);
     std::lock_guard<std::mutex> lock(stateMutex_);
     uint8_t s = keyState_[vk & 0xFF];
     return static_cast<int16_t>(((s & 0x80) ? 0xFF80 : 0) | (s & 0x01));
 }
 
 bool RecordingPlatform::getKeyboardState(uint8_t state[256]) {
+    if (next_) return next_->input->getKeyboardState(state);
     std::lock_guard<std::mutex> lock(stateMutex_);
     std::memcpy(state, keyState_, 256);
     return true;
@@ -206,11 +224,12 @@ bool RecordingPlatform::setKeyboardState(const uint8_t state[256]) {
         std::memcpy(keyState_, state, 256);
     }
     sink_.line("SetKeyboardState" + changes);
-    return true;
+    return next_ ? next_->input->setKeyboardState(state) : true;
 }
 
 Windows::Handle RecordingPlatform::findWindow(const WString& title) {
     sink_.line("FindWindowW " + quote(title));
+    if (next_) return next_->windows->findWindow(title);
     std::lock_guard<std::mutex> lock(stateMutex_);
     // Titles compare as the system compares them: without regard to case.
     auto fold = [](char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; };
@@ -225,6 +244,7 @@ Windows::Handle RecordingPlatform::findWindow(const WString& title) {
 }
 
 void RecordingPlatform::enumWindows(const std::function<bool(Handle)>& visit) {
+    if (next_) return next_->windows->enumWindows(visit);
     size_t count;
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
@@ -235,6 +255,7 @@ void RecordingPlatform::enumWindows(const std::function<bool(Handle)>& visit) {
 }
 
 int RecordingPlatform::getWindowText(Handle window, char16_t* buffer, int size) {
+    if (next_) return next_->windows->getWindowText(window, buffer, size);
     std::lock_guard<std::mutex> lock(stateMutex_);
     if (window == 0 || window > windows_.size() || size <= 0) return 0;
     const Window& w = windows_[window - 1];
@@ -247,6 +268,12 @@ int RecordingPlatform::getWindowText(Handle window, char16_t* buffer, int size) 
 }
 
 std::string RecordingPlatform::quotedTitle(Handle window) {
+    if (next_) {
+        if (window == 0) return "(none)";
+        char16_t title[600] = {};
+        next_->windows->getWindowText(window, title, 600);
+        return quote(title);
+    }
     std::lock_guard<std::mutex> lock(stateMutex_);
     if (window == 0 || window > windows_.size()) return "(none)";
     return quote(windows_[window - 1].title);
@@ -256,36 +283,44 @@ intptr_t RecordingPlatform::sendMessage(Handle window, uint32_t msg, uintptr_t w
     std::string target = static_cast<Handle>(lParam) == window ? "window" : hex(static_cast<uint32_t>(lParam));
     sink_.line("SendMessageW " + quotedTitle(window) + " msg=" + hex(msg) +
                " wparam=" + hex(static_cast<uint32_t>(wParam)) + " lparam=" + target);
-    return 0;
+    return next_ ? next_->windows->sendMessage(window, msg, wParam, lParam) : 0;
 }
 
 bool RecordingPlatform::showWindow(Handle window, int command) {
     sink_.line("ShowWindow " + quotedTitle(window) + " cmd=" + dec(command));
-    return true;
+    return next_ ? next_->windows->showWindow(window, command) : true;
 }
 
 bool RecordingPlatform::setForegroundWindow(Handle window) {
     sink_.line("SetForegroundWindow " + quotedTitle(window));
-    return true;
+    return next_ ? next_->windows->setForegroundWindow(window) : true;
 }
 
-void RecordingPlatform::setFocus(Handle window) { sink_.line("SetFocus " + quotedTitle(window)); }
+void RecordingPlatform::setFocus(Handle window) {
+    sink_.line("SetFocus " + quotedTitle(window));
+    if (next_) next_->windows->setFocus(window);
+}
 
 void RecordingPlatform::messageBox(const WString& text, const WString& caption) {
     sink_.line("MessageBoxW text=" + quote(text) + " caption=" + quote(caption));
+    if (next_) next_->windows->messageBox(text, caption);
 }
 
 bool RecordingPlatform::playSound(const WString& path, uint32_t flags) {
     sink_.line("sndPlaySoundW path=" + quote(path) + " flags=" + hex(flags));
-    return true;
+    return next_ ? next_->sound->playSound(path, flags) : true;
 }
 
 void RecordingPlatform::beep(uint32_t frequency, uint32_t milliseconds) {
     sink_.line("Beep freq=" + dec(frequency) + " ms=" + dec(milliseconds));
-    wait(milliseconds);
+    if (next_)
+        next_->sound->beep(frequency, milliseconds);
+    else
+        wait(milliseconds);
 }
 
 uint32_t RecordingPlatform::tickCount() {
+    if (next_) return next_->clock->tickCount();
     if (time_ == Time::Virtual) return virtualClock_.now();
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -293,7 +328,10 @@ uint32_t RecordingPlatform::tickCount() {
 
 void RecordingPlatform::sleep(uint32_t milliseconds) {
     sink_.line("Sleep ms=" + dec(milliseconds));
-    wait(milliseconds);
+    if (next_)
+        next_->clock->sleep(milliseconds);
+    else
+        wait(milliseconds);
 }
 
 // A worker's pause goes through its waiter; a pause of the host's thread
@@ -308,6 +346,7 @@ void RecordingPlatform::wait(uint32_t milliseconds) {
 }
 
 std::unique_ptr<Waiter> RecordingPlatform::createWaiter() {
+    if (next_) return next_->clock->createWaiter();
     if (time_ == Time::Virtual) return virtualClock_.createWaiter();
     return std::make_unique<RealTimeWaiter>(*this);
 }

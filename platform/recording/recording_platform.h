@@ -52,10 +52,15 @@ public:
         bool readable = true;  // false: GetWindowTextW fails for it
     };
 
+    // libraries: the loader that plug-ins go through; without one none loads.
     explicit RecordingPlatform(TraceSink& sink, Time time = Time::Virtual, Libraries* libraries = nullptr);
 
     // The services to install with setServices().
     const Services& services() const { return services_; }
+    // Traces every call and passes it on to another backend: the calls with an
+    // effect go to it after their trace line, the queries, the windows and the
+    // clock are its own. Null stops passing on.
+    void passOnTo(const Services* next) { next_ = next; }
 
     // Scripting for tests.
     void setWindows(std::vector<Window> windows);
@@ -85,11 +90,11 @@ public:
     void sendMouseInputs(const MouseInput* inputs, size_t count) override;
     void mouseEvent(uint32_t flags, int32_t dx, int32_t dy) override;
     uint32_t mapVirtualKey(uint32_t code, uint32_t mapType) override;
-    uint16_t vkKeyScan(char16_t c) override { return usLayoutKeyScan(c); }
+    uint16_t vkKeyScan(char16_t c) override { return next_ ? next_->input->vkKeyScan(c) : usLayoutKeyScan(c); }
     int16_t getKeyState(int vk) override;
     bool getKeyboardState(uint8_t state[256]) override;
     bool setKeyboardState(const uint8_t state[256]) override;
-    uint32_t getVersion() override { return version_; }
+    uint32_t getVersion() override { return next_ ? next_->input->getVersion() : version_; }
 
     // Windows
     Handle findWindow(const WString& title) override;
@@ -132,6 +137,7 @@ private:
     TraceSink& sink_;
     Time time_;
     Services services_;
+    const Services* next_ = nullptr;
     VirtualClock virtualClock_;
     uint32_t version_ = 0x1DB10106;  // 6.1 build 7601: bit 31 clear, the NT family
     mutable std::mutex stateMutex_;  // guards keyState_, windows_, pending_ and the HID and joystick script

@@ -1,13 +1,34 @@
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/native_libraries.h"
 
 namespace platform {
 namespace {
 
+// A relative path would make LoadLibraryW search the program's folder and the
+// system's folders first; the full path names just the one file.
+std::wstring fullPath(const WString& path) {
+    const auto* p = reinterpret_cast<const wchar_t*>(path.c_str());
+    DWORD size = GetFullPathNameW(p, 0, nullptr, nullptr);
+    if (size == 0) return p;
+    std::vector<wchar_t> buffer(size);
+    DWORD n = GetFullPathNameW(p, size, buffer.data(), nullptr);
+    return n > 0 && n < size ? std::wstring(buffer.data(), n) : std::wstring(p);
+}
+
 class Win32Libraries final : public Libraries {
 public:
-    Handle load(const WString& path) override { return LoadLibraryW(reinterpret_cast<const wchar_t*>(path.c_str())); }
+    Handle load(const WString& path) override {
+        // A file that is not a usable library fails quietly, without a dialog
+        // in the host's process.
+        DWORD previous = 0;
+        const bool modeSet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous);
+        HMODULE library = LoadLibraryW(fullPath(path).c_str());
+        if (modeSet) SetThreadErrorMode(previous, nullptr);
+        return library;
+    }
     void* symbol(Handle library, const char* name) override {
         return library ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;
     }

@@ -54,6 +54,13 @@ check macro-with-file 2 "--macro takes no settings file" --macro a "$dir/s.xml"
 check timed 0 "Mod_Init -> 0" --time "$dir/s.xml"
 check bad-joystick 2 "--joystick needs accept, refuse or absent, not 'maybe'" --joystick maybe "$dir/s.xml"
 check no-joystick-mode 2 "--joystick needs accept, refuse or absent" "$dir/s.xml" --joystick
+check output-without-name 2 "--output needs a name" "$dir/s.xml" --output
+check virtual-time-with-x11 2 "--virtual-time needs the recording output" --output x11 --virtual-time "$dir/s.xml"
+check trace-alone 2 "--trace goes with another --output" --trace "$dir/s.xml"
+check unknown-output 0 "names no output of this build: 'nowhere'" --output nowhere --trace "$dir/s.xml"
+# A data directory elsewhere: the module still finds the settings file.
+mkdir -p "$dir/data"
+check data-dir-elsewhere 0 "Mod_Init -> 0" --data-dir "$dir/data" "$dir/s.xml"
 
 # The time column: on the real clock whole milliseconds that grow with the
 # session's wait (the stamp is taken when the line is read, so allow for a

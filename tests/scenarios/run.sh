@@ -5,7 +5,9 @@
 # an absolute glob); all feature folders by default.
 # A scenario is NAME.xml (settings), NAME.session and NAME.expected (the whole
 # output, then "exit STATUS") in a folder per feature; NAME.args, when present,
-# holds extra host arguments. A mismatch prints the first differing lines.
+# holds extra host arguments; @PLUGINS@ in them stands for the folder of the
+# plug-ins the build made (INPUTMAP_PLUGINS), seen from the scenario's folder.
+# A mismatch prints the first differing lines.
 # With --observe among the host arguments (the real DLL under Wine), both
 # sides go through observed.awk first, which says what it leaves out, and
 # scenarios on the virtual clock are passed over: only the recording build
@@ -29,6 +31,15 @@ for expected in $glob/*.expected; do
   label="$(basename "$dir")/$name"
   args=()
   [[ -f "$dir/$name.args" ]] && read -r -a args <"$dir/$name.args"
+  if [[ "${args[*]-}" == *@PLUGINS@* ]]; then
+    if [[ -z "${INPUTMAP_PLUGINS:-}" ]]; then
+      failed=$((failed + 1))
+      echo "FAIL $label: INPUTMAP_PLUGINS is not set"
+      continue
+    fi
+    plugins="$(realpath --relative-to="$dir" "$INPUTMAP_PLUGINS")"
+    args=("${args[@]//@PLUGINS@/$plugins}")
+  fi
   session=()
   [[ -f "$dir/$name.session" ]] && session=("$name.session")
   if [[ $observe -eq 1 && " ${args[*]} " == *" --virtual-time "* ]]; then

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "motion/fuzzy_plugin.h"
+#include "platform/native_libraries.h"
+
 void RecordingHost::registerCallbacks(const ModCallbackTable* table) {
     sink_.line("registerCallbacks major=" + std::to_string(table->major) + " minor=" + std::to_string(table->minor));
     callbacks = *table;
@@ -24,12 +27,49 @@ static std::string newFolder() {
     return dir.string();
 }
 
-RecordingTest::RecordingTest() : recorder(sink), host(sink), folder_(newFolder()) {
+namespace {
+platform::TraceSink* pluginTrace = nullptr;
+void FUZZY_CALL tracePluginLine(const char* line) {
+    if (pluginTrace) pluginTrace->line(line);
+}
+}  // namespace
+
+TracingLibraries::TracingLibraries(platform::TraceSink& sink) : sink_(sink) { pluginTrace = &sink; }
+TracingLibraries::~TracingLibraries() { pluginTrace = nullptr; }
+
+platform::Libraries::Handle TracingLibraries::load(const WString& path) {
+    Handle library = platform::nativeLibraries().load(path);
+    sink_.line("LoadLibrary " + platform::quote(path) + (library ? "" : " failed"));
+    if (!library) return nullptr;
+    loaded_.emplace_back(library, path);
+    using TraceTo = void(FUZZY_CALL*)(void(FUZZY_CALL*)(const char*));
+    if (auto traceTo = reinterpret_cast<TraceTo>(platform::nativeLibraries().symbol(library, "TraceTo")))
+        traceTo(&tracePluginLine);
+    return library;
+}
+
+void* TracingLibraries::symbol(Handle library, const char* name) {
+    return platform::nativeLibraries().symbol(library, name);
+}
+
+void TracingLibraries::unload(Handle library) {
+    for (auto it = loaded_.begin(); it != loaded_.end(); ++it) {
+        if (it->first != library) continue;
+        sink_.line("FreeLibrary " + platform::quote(it->second));
+        loaded_.erase(it);
+        break;
+    }
+    platform::nativeLibraries().unload(library);
+}
+
+RecordingTest::RecordingTest()
+    : recorder(sink, platform::RecordingPlatform::Time::Virtual, &libraries), host(sink), folder_(newFolder()) {
     platform::setServices(&recorder.services());
 }
 
 RecordingTest::~RecordingTest() {
     Mod_Exit();  // never leave a started module to the next test
+    EXPECT_EQ(libraries.loaded(), 0u) << "a library stayed loaded after Mod_Exit";
     platform::setServices(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module/mod_host_slots.h"
@@ -26,6 +27,24 @@ public:
 
 private:
     platform::TraceSink& sink_;
+};
+
+// The system's library loader with its calls in the trace: "LoadLibrary PATH"
+// (" failed" added when nothing loaded) and "FreeLibrary PATH". A loaded
+// test plug-in that exports TraceTo writes its own calls into the trace too.
+class TracingLibraries final : public platform::Libraries {
+public:
+    explicit TracingLibraries(platform::TraceSink& sink);
+    ~TracingLibraries() override;
+    Handle load(const WString& path) override;
+    void* symbol(Handle library, const char* name) override;
+    void unload(Handle library) override;
+    // Loads not yet matched by an unload.
+    size_t loaded() const { return loaded_.size(); }
+
+private:
+    platform::TraceSink& sink_;
+    std::vector<std::pair<Handle, WString>> loaded_;
 };
 
 class RecordingTest : public testing::Test {
@@ -52,6 +71,7 @@ protected:
     int32_t startModule(const std::string& settingsXml);
 
     platform::TraceSink sink;
+    TracingLibraries libraries{sink};
     platform::RecordingPlatform recorder;
     RecordingHost host;
 

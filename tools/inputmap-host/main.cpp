@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -35,7 +36,8 @@ namespace {
 
 const char kUsage[] =
     "usage: inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time] [--virtual-time]\n"
-    "                     [--observe] [--joystick accept|refuse|absent] SETTINGS.xml [SESSION]\n"
+    "                     [--observe] [--joystick accept|refuse|absent] [--output NAME [--trace]]\n"
+    "                     [--explain] SETTINGS.xml [SESSION]\n"
     "       inputmap-host --check [--strict] [--data-dir DIR] SETTINGS.xml\n"
     "       inputmap-host [--time] --macro TEXT\n"
     "\n"
@@ -43,10 +45,10 @@ const char kUsage[] =
     "SESSION and stops it. The module's lines and the host's trace go to standard output.\n"
     "\n"
     "  --module LIB          the module library (default: the one beside this program)\n"
-    "  --data-dir DIR        the data directory handed to the module (default: the\n"
-    "                        settings file's folder)\n"
-    "  --setting NAME=VALUE  answer the host setting NAME with VALUE (default: the\n"
-    "                        settings file's name for ModuleSettingFile)\n"
+    "  --data-dir DIR        the data directory handed to the module, where it finds\n"
+    "                        sound files and plug-ins (default: the settings file's folder)\n"
+    "  --setting NAME=VALUE  answer the host setting NAME with VALUE (default for\n"
+    "                        ModuleSettingFile: the settings file's path from DIR)\n"
     "  --time                prefix every line with the milliseconds since start\n"
     "  --virtual-time        run the module on a virtual clock: waits of the session and\n"
     "                        of the module take no real time and every timed step runs at\n"
@@ -66,6 +68,10 @@ const char kUsage[] =
     "                        on standard error every problem of SETTINGS.xml with its\n"
     "                        line, as FILE:LINE: <Element>: message (the Linux build)\n"
     "  --strict              with --check: exit 3 when there is any problem\n"
+    "  --output NAME         where the module's input goes: recording (the default: the\n"
+    "                        trace on standard output) or x11 (real key and pointer\n"
+    "                        events on the X display of DISPLAY; the Linux module only)\n"
+    "  --trace               with --output x11, print the trace as well\n"
     "  --macro TEXT          print the events a macro text sends, then exit; a warning on\n"
     "                        standard error for each brace token that matches nothing and\n"
     "                        each character the keyboard layout cannot type\n"
@@ -168,6 +174,17 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The settings file as the module finds it, data directory + "/" + this: its
+// path from the data directory (its name, when the directory is its folder).
+std::string settingFromDataDir(const std::string& settingsFile, const std::string& dataDir) {
+    namespace fs = std::filesystem;
+    std::error_code fromError, toError;
+    const fs::path from = fs::absolute(fs::u8path(dataDir), fromError).lexically_normal();
+    const fs::path to = fs::absolute(fs::u8path(settingsFile), toError).lexically_normal();
+    const fs::path relative = to.lexically_relative(from);
+    return fromError || toError || relative.empty() ? fileNameOf(settingsFile) : relative.generic_u8string();
+}
+
 // The folder of this program, where the module library is by default.
 std::string programFolder(const std::string& argv0) {
 #if defined(_WIN32)
@@ -265,9 +282,10 @@ int runMacro(const std::string& macroText, bool timed) {
 
 int run(const std::vector<std::string>& args) {
     std::string module, dataDir, settingsFile, sessionFile, macroText, joystick;
-    bool haveDataDir = false, timed = false, macroMode = false, virtualTime = false;
+    bool haveDataDir = false, timed = false, macroMode = false, virtualTime = false, trace = false;
     bool checkMode = false, strict = false, explain = false;
     [[maybe_unused]] bool observe = false;  // Windows only
+    std::string output;
     std::vector<Setting> settings;
     std::vector<std::string> positional;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -314,14 +332,22 @@ int run(const std::vector<std::string>& args) {
             if (!value(joystick)) return usageError("--joystick needs accept, refuse or absent");
             if (joystick != "accept" && joystick != "refuse" && joystick != "absent")
                 return usageError("--joystick needs accept, refuse or absent, not '" + joystick + "'");
+        } else if (a == "--output") {
+            if (!value(output)) return usageError("--output needs a name (recording or x11)");
+        } else if (a == "--trace") {
+            trace = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError("unknown option '" + a + "'");
         } else {
             positional.push_back(a);
         }
     }
+    const bool recording = output.empty() || output == "recording";
+    if (virtualTime && !recording) return usageError("--virtual-time needs the recording output");
+    if (trace && recording) return usageError("--trace goes with another --output than recording");
     if (macroMode) {
         if (!positional.empty()) return usageError("--macro takes no settings file or session");
+        if (!recording) return usageError("--macro only prints the events");
         return runMacro(macroText, timed);
     }
     if (strict && !checkMode) return usageError("--strict goes with --check");
@@ -336,10 +362,12 @@ int run(const std::vector<std::string>& args) {
         if (!readFile(sessionFile, content)) return usageError("cannot read session '" + sessionFile + "'");
         if (!parseSession(content, steps, error)) return usageError(sessionFile + ": " + error);
     }
+    if (!haveDataDir) dataDir = folderOf(settingsFile);
     bool named = false;
     for (const Setting& s : settings) named = named || s.name == "ModuleSettingFile";
-    if (!named) settings.push_back({"ModuleSettingFile", fileNameOf(settingsFile)});
-    if (!haveDataDir) dataDir = folderOf(settingsFile);
+    if (!named)
+        settings.push_back(
+            {"ModuleSettingFile", haveDataDir ? settingFromDataDir(settingsFile, dataDir) : fileNameOf(settingsFile)});
     CheckReport report;
     if (checkMode) {
         report = checkSettingsFile(settingsFile, dataDir);
@@ -354,6 +382,11 @@ int run(const std::vector<std::string>& args) {
 
     // Read by the module's recording backend when it loads.
     if (!joystick.empty()) setEnvironment("INPUTMAP_JOYSTICK", joystick.c_str());
+    if (!recording) {
+        // Read by the module's recording backend when it loads.
+        setEnvironment("INPUTMAP_OUTPUT", output.c_str());
+        if (trace) setEnvironment("INPUTMAP_TRACE", "1");
+    }
     if (virtualTime) {
         setEnvironment("INPUTMAP_VIRTUAL_TIME", "1");
         if (timed) setEnvironment("INPUTMAP_TIME_PREFIX", "1");
