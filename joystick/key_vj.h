@@ -37,6 +37,18 @@ constexpr int32_t VJ_VIEW_FIRST = 32911;
 // and tokens that match nothing are passed over.
 void parseVJScript(const WString& script, VJScript& steps);
 
+// One {TOKEN} text of a script as the parser reads it: the step it makes,
+// or none (known false) for a token that is passed over.
+struct VJToken {
+    WString text;
+    bool known = false;
+    VJStep step;
+};
+std::vector<VJToken> readVJTokens(const WString& script);
+
+// The texts of every token but the waits (written WAIT=ms), in table order.
+std::vector<WString> vjTokenNames();
+
 class C_KeyVJ final : public C_Key {
 public:
     // Reads the DOWN:script,UP:script content; joystick is not owned.

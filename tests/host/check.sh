@@ -171,6 +171,106 @@ $head<KeyList>
 $view
 EOF
 
+finds joystick-token 3 'DOWN script: {BT17-DN} matches no joystick token and is passed over (did you mean {BT1-DN}?)' <<EOF
+$head<KeyList>
+<Key name="k"><Type>VJ</Type>
+<Content>DOWN:{BT17-DN}{XPOS-DN},UP:{XPOS-UP}</Content></Key></KeyList>
+$view
+EOF
+
+finds joystick-case 2 '{bt1-dn} matches no joystick token and is passed over (did you mean {BT1-DN}?)' <<EOF
+$head<KeyList>
+<Key name="k"><Type>VJ</Type><Content>DOWN:{bt1-dn},UP:{BT1-UP}</Content></Key></KeyList>
+$view
+EOF
+
+finds joystick-empty 2 'holds no joystick token in a DOWN: or UP: script: Create Key failed.' <<EOF
+$head<KeyList>
+<Key name="k"><Type>VJ</Type><Content>Down:{BT1-DN}</Content></Key></KeyList>
+$view
+EOF
+
+# An accelerometer setting, a range trigger and the view that binds them.
+range='<KeyRangeTrigger name="steer" mode="Symmetric"><Key1>k</Key1><Key2>k</Key2><RangeSetting><Range>10:90:50:50</Range></RangeSetting></KeyRangeTrigger>'
+acc='<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>'
+accview='<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting><Acc>tilt</Acc></View></ViewList></S>'
+
+finds range-mode 3 'mode "Symetric" is not a range trigger mode; one of Normal or Symmetric (did you mean Symmetric?)' <<EOF
+$head
+$keys
+<KeyRangeTrigger name="steer" mode="Symetric"><Key1>k</Key1><Key2>k</Key2><RangeSetting><Range>10:90:50:50</Range></RangeSetting></KeyRangeTrigger>
+$acc
+$accview
+EOF
+
+finds range-text 4 '<Range> "10:90:50" needs four numbers, low:high:onTime:offTime' <<EOF
+$head
+$keys
+<KeyRangeTrigger name="steer" mode="Symmetric"><Key1>k</Key1><Key2>k</Key2><RangeSetting>
+<Range>10:90:50</Range></RangeSetting></KeyRangeTrigger>
+$acc
+$accview
+EOF
+
+finds acc-axis 5 '<Axis> "x" is not an axis; one of X, Y or Z' <<EOF
+$head
+$keys
+$range
+<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger">
+<Axis>x</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>
+$accview
+EOF
+
+finds acc-type 4 '<Action type="Shake">: type "Shake" is not an action type; one of AxisRangeTrigger or SimpleShake' <<EOF
+$head
+$keys
+$range
+<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="Shake"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>
+$accview
+EOF
+
+finds acc-unbound 4 '<AccSetting name="tilt">: no view binds this AccSetting with <Acc>: its action never runs' <<EOF
+$head
+$keys
+$range
+$acc
+$view
+EOF
+
+finds range-unfed 3 "<KeyRangeTrigger name=\"steer\">: no AccSetting's AxisRangeTrigger feeds this range trigger" <<EOF
+$head
+$keys
+$range
+$view
+EOF
+
+finds acc-name 3 '<Acc> "tlit" names no AccSetting (did you mean "tilt"?)' <<EOF
+$head
+$keys$range$acc
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting><Acc>tilt</Acc><Acc>tlit</Acc></View></ViewList></S>
+EOF
+
+finds plugin-library 3 '<FuzzyModule name="flick">: no plug-in library "./gestur.so"' <<EOF
+$head
+$keys
+<FuzzyModule name="flick" module="gestur"/>
+$view
+EOF
+
+finds plugin-name 4 '<Module> "flik" names no FuzzyModule (did you mean "flick"?)' <<EOF
+$head
+$keys
+<FuzzyModule name="flick" module="gestur"/>
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting><Fuzzy><Module>flik</Module></Fuzzy></View></ViewList></S>
+EOF
+
+finds plugin-result 4 '<ActionKey result="1">: "kk" names no key (did you mean "k"?)' <<EOF
+$head
+$keys
+<FuzzyModule name="flick" module="gestur"/>
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting><Fuzzy><Module>flick</Module><ActionKey result="1">kk</ActionKey></Fuzzy></View></ViewList></S>
+EOF
+
 # A clean file: no problem, status 0; --strict with a problem: status 3;
 # a file that does not load: status 1.
 printf '%s\n%s\n%s\n' "$head" "$keys" "$view" >clean.xml
@@ -185,11 +285,18 @@ out="$("${host[@]}" --check --strict clean.xml 2>&1)"; rc=$?
 out="$("${host[@]}" --check keyword.xml 2>/dev/null)"
 [[ "$out" == *"ERR:C_Cfg::loadKey:Un-Support 'type'"* ]] && pass || fail "module's own lines on standard output: $out"
 
-# Every example is clean.
+# Every example is clean; the plug-in example finds its library in the
+# folder of the plug-ins this build made (INPUTMAP_PLUGINS).
 for example in "$examples"/*.xml; do
   out="$(cd "$(dirname "$example")" && "${host[@]}" --check --strict "$(basename "$example")" 2>&1 >/dev/null)"; rc=$?
   [[ $rc -eq 0 ]] && pass || fail "example $(basename "$example"): status $rc: $out"
 done
+if [[ -n "${INPUTMAP_PLUGINS:-}" ]]; then
+  out="$("${host[@]}" --check --strict --data-dir "$INPUTMAP_PLUGINS" "$examples/gesture/gesture.xml" 2>&1 >/dev/null)"; rc=$?
+  [[ $rc -eq 0 ]] && pass || fail "example gesture.xml: status $rc: $out"
+else
+  fail "INPUTMAP_PLUGINS is not set: the plug-in example is not checked"
+fi
 
 echo "check: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

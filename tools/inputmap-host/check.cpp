@@ -562,6 +562,7 @@ private:
             return;
         }
         if (type == "VJ") {
+            joystickContent(content, textValue);
             keyTrigger(keyNode, -1);
             return;
         }
@@ -597,6 +598,48 @@ private:
             report(content, std::string("<Content> of a Click key needs both DOWN: and UP: texts (") +
                                 (down ? "UP" : "DOWN") + ": is missing): Create Key failed." + kLoadFails);
         keyTrigger(keyNode, type == "Click" ? wait : -1);
+    }
+
+    // A joystick key's DOWN:script,UP:script, read as the key reads it.
+    void joystickContent(xmlNode* content, const WString& textValue) {
+        std::vector<std::string> known;
+        for (const WString& name : vjTokenNames()) known.push_back(text::toUtf8(name));
+        size_t steps = 0;
+        for (const C_KeyContentPart& part : parseKeyContent(textValue)) {
+            const std::string partName = text::toUtf8(part.name);
+            if (partName != "DOWN" && partName != "UP") {
+                std::string message = "<Content>: the part " + quoted(partName) + " is not DOWN: or UP: and is passed over";
+                const std::string suggestion = nearestName(partName, {"DOWN", "UP"}, true);
+                if (!suggestion.empty()) message += " (did you mean " + suggestion + ":?)";
+                report(content, message);
+                continue;
+            }
+            if (!part.value) {
+                report(content, "<Content>: " + partName + ": without a script is passed over");
+                continue;
+            }
+            int64_t waited = 0;
+            for (const VJToken& token : readVJTokens(*part.value)) {
+                const std::string tokenText = text::toUtf8(token.text);
+                if (!token.known) {
+                    std::string message = "<Content> " + partName + " script: {" + tokenText +
+                                          "} matches no joystick token and is passed over";
+                    const std::string suggestion = nearestName(tokenText, known, true);
+                    if (!suggestion.empty()) message += " (did you mean {" + suggestion + "}?)";
+                    report(content, message);
+                    continue;
+                }
+                ++steps;
+                if (token.step.code == VJ_WAIT && token.step.value > 0) waited += token.step.value;
+            }
+            if (waited >= 60000)
+                report(content, "<Content> " + partName + " script: its waits hold up the key for " +
+                                    groupedNumber(waited) + " ms (about " + groupedNumber(waited / 60000) +
+                                    " minutes)");
+        }
+        if (steps == 0)
+            report(content, "<Content> holds no joystick token in a DOWN: or UP: script: Create Key failed." +
+                                std::string(kLoadFails));
     }
 
     // A key's KeyTrigger; clickWait is the WAIT of a Click key, -1 else.
@@ -727,8 +770,21 @@ private:
 
     void fuzzyModule(xmlNode* n) {
         requiredName(n, "name", kLoadFails);
-        if (trim(rawAttribute(n, "module")).empty())
+        const std::string file = rawAttribute(n, "module");
+        if (file.empty()) {
             report(n, "<FuzzyModule> needs a module attribute" + std::string(kLoadFails));
+            return;
+        }
+        // Found as the module finds it: in the data directory, with the
+        // system's extension when the name has none.
+        std::string path = (dataDirectory_.empty() ? std::string(".") : dataDirectory_) + "/" + file;
+        const size_t slash = path.rfind('/'), dot = path.rfind('.');
+        if (dot == std::string::npos || dot < slash) path += ".so";
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            report(n, "no plug-in library " + quoted(path) + " (the data directory is " +
+                          quoted(dataDirectory_.empty() ? "." : dataDirectory_) +
+                          ", --data-dir names another): Load module failed" + kLoadFails);
     }
 
     // A pad's rectangle on the handset, for the overlap test.
@@ -868,8 +924,10 @@ private:
             for (const char* field : {"ClickTime", "Rotate", "Width", "Height"}) integerChild(mouse, field, v);
             origin(mouse, x, y, false);
         }
-        for (xmlNode* acc : elementChildren(n, "Acc"))
+        for (xmlNode* acc : elementChildren(n, "Acc")) {
+            usedAccSettings_.insert(elementText(acc));
             resolves(acc, rawText(acc), accSettings_, "AccSetting", "<Acc>", kLoadFails);
+        }
         if (xmlNode* fuzzy = firstChild(n, "Fuzzy")) {
             if (xmlNode* module = required(fuzzy, "Module", kLoadFails))
                 resolves(module, rawText(module), fuzzyModules_, "FuzzyModule", "<Module>", kLoadFails);
@@ -908,6 +966,12 @@ private:
         for (const auto& k : keys_.byName)
             if (!usedKeys_.count(k.first))
                 report(k.second, "no view, pad, range trigger, shake or plug-in result uses this key");
+        for (const auto& r : rangeTriggers_.byName)
+            if (!usedRangeTriggers_.count(r.first))
+                report(r.second, "no AccSetting's AxisRangeTrigger feeds this range trigger: it never presses a key");
+        for (const auto& a : accSettings_.byName)
+            if (!usedAccSettings_.count(a.first))
+                report(a.second, "no view binds this AccSetting with <Acc>: its action never runs");
     }
 
     struct TriggerTimes {
@@ -921,7 +985,7 @@ private:
     std::map<std::string, TriggerTimes> triggerTimes_;
     std::map<std::string, std::vector<std::string>> switchTargets_;  // key name -> views it switches to
     std::map<std::string, std::vector<std::string>> viewKeys_;       // view name -> keys of its key map
-    std::set<std::string> usedKeys_, usedRangeTriggers_;
+    std::set<std::string> usedKeys_, usedRangeTriggers_, usedAccSettings_;
     std::string startViewName_;
 };
 

@@ -37,9 +37,10 @@ std::string nearestName(const std::string& name, const std::vector<std::string>&
             bestDistance = d;
         }
     }
-    // Close enough: a few edits, fewer than half the name.
+    // Close enough: a few edits, fewer than half the name; a name that
+    // differs only in case is a slip too where case counts.
     const size_t allowed = std::max<size_t>(1, std::min<size_t>(3, (name.size() + 1) / 2));
-    return !best.empty() && bestDistance > 0 && bestDistance <= allowed ? best : std::string();
+    return !best.empty() && best != name && bestDistance <= allowed ? best : std::string();
 }
 
 std::string listOfNames(const std::vector<std::string>& names, bool quoted) {
