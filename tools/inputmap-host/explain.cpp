@@ -144,6 +144,9 @@ std::string describeTraceLine(const std::string& line) {
     if (body.rfind("Beep ", 0) == 0) return "beeps; the text waits until it ends";
     if (body.rfind("sndPlaySoundW ", 0) == 0) return "starts the key's sound, without waiting for it";
     if (body.rfind("QORRACLN::WriteInputReport", 0) == 0) return joystickReport(body.substr(26));
+    if (body.rfind("result=", 0) == 0)
+        return "the recognition plug-in reported result " + body.substr(7) +
+               ": the view's ActionKey of that result, if any, is pressed";
     if (body.rfind("ERR:", 0) == 0)
         return "the load stops at its first error: inputmap-host --check SETTINGS.xml names the element and its line";
     return std::string();

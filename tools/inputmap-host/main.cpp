@@ -345,6 +345,7 @@ int run(const std::vector<std::string>& args) {
     const bool recording = output.empty() || output == "recording";
     if (virtualTime && !recording) return usageError("--virtual-time needs the recording output");
     if (trace && recording) return usageError("--trace goes with another --output than recording");
+    if (explain && !recording && !trace) return usageError("--explain explains the trace: add --trace to --output");
     if (macroMode) {
         if (!positional.empty()) return usageError("--macro takes no settings file or session");
         if (!recording) return usageError("--macro only prints the events");
