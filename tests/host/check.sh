@@ -103,6 +103,15 @@ $keys
 </View></ViewList></S>
 EOF
 
+finds mouse-pad-overlap 5 "<MousePad> overlaps the <DirPad> of line 4: a finger there presses the pad's keys and moves the pointer too" <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+<DirPad><Type>Square</Type><SignalType>Digital</SignalType><Origin>0,0</Origin><Width1>10</Width1><Width2>10</Width2><Width3>10</Width3><Height1>10</Height1><Height2>10</Height2><Height3>10</Height3><KeySetting><DirU>k</DirU></KeySetting></DirPad>
+<MousePad><Origin>20,20</Origin></MousePad>
+</View></ViewList></S>
+EOF
+
 finds not-a-number 3 '<RepeatTime>: "fast" is not a number: it reads as 0' <<EOF
 $head
 <KeyTriggerObject name="w"/><KeyTriggerSetting name="t"><Mode>Normal</Mode>

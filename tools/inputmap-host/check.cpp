@@ -911,19 +911,27 @@ private:
         std::vector<Area> areas;
         for (xmlNode* pad : elementChildren(n, "DirPad")) dirPad(pad, areas);
         for (xmlNode* pad : elementChildren(n, "TwoWayPad")) twoWayPad(pad, areas);
+        if (xmlNode* mouse = firstChild(n, "MousePad")) {
+            // Defaults as the mouse pad's: origin 0,0, 10000 by 10000.
+            int32_t v = 0, x = 0, y = 0, width = 10000, height = 10000;
+            integerChild(mouse, "ClickTime", v);
+            integerChild(mouse, "Rotate", v);
+            integerChild(mouse, "Width", width);
+            integerChild(mouse, "Height", height);
+            origin(mouse, x, y, false);
+            areas.push_back({x, y, int64_t(x) + width, int64_t(y) + height, mouse});
+        }
         for (size_t i = 0; i < areas.size(); ++i)
             for (size_t j = 0; j < i; ++j) {
                 const Area& a = areas[i];
                 const Area& b = areas[j];
                 if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
                     report(a.node, "<" + nameOf(a.node) + "> overlaps the <" + nameOf(b.node) + "> of line " +
-                                       std::to_string(lineOf(b.node)) + ": a finger on both presses the keys of both");
+                                       std::to_string(lineOf(b.node)) +
+                                       (nameOf(a.node) == "MousePad"
+                                            ? ": a finger there presses the pad's keys and moves the pointer too"
+                                            : ": a finger on both presses the keys of both"));
             }
-        if (xmlNode* mouse = firstChild(n, "MousePad")) {
-            int32_t v = 0, x = 0, y = 0;
-            for (const char* field : {"ClickTime", "Rotate", "Width", "Height"}) integerChild(mouse, field, v);
-            origin(mouse, x, y, false);
-        }
         for (xmlNode* acc : elementChildren(n, "Acc")) {
             usedAccSettings_.insert(elementText(acc));
             resolves(acc, rawText(acc), accSettings_, "AccSetting", "<Acc>", kLoadFails);
