@@ -138,7 +138,7 @@ std::optional<uint32_t> C_RangeTriggerWorker::run(uint32_t now) {
                 entry->phase = RANGE_PHASE_OFF;
                 entry->phaseCountdown = std::min(entry->offTime, before.phaseCountdown);
             } else if (!carry && before.phase == RANGE_PHASE_ON) {
-                platform::TraceScope left([&] { return before.label + ", left"; });
+                platform::TraceScope left([&] { return before.label + ", which the value has left"; });
                 before.action->release();
             }
             clearCounters(before);

@@ -28,13 +28,13 @@ void updatePadKeys(int32_t newDir, int32_t oldDir, const C_PadKeys& keys, C_KeyP
     for (const DirectionKey& d : kDirectionKeys) {
         C_CfgKey* key = keys.*d.key;
         if (!((oldDir & d.bit) && !(newDir & d.bit) && key)) continue;
-        platform::TraceScope scope([&] { return std::string("direction ") + d.name + " left"; });
+        platform::TraceScope scope([&] { return "finger off direction " + std::string(d.name); });
         presser.releaseKey(key);
     }
     for (const DirectionKey& d : kDirectionKeys) {
         C_CfgKey* key = keys.*d.key;
         if (!(!(oldDir & d.bit) && (newDir & d.bit) && key)) continue;
-        platform::TraceScope scope([&] { return std::string("direction ") + d.name + " entered"; });
+        platform::TraceScope scope([&] { return "finger onto direction " + std::string(d.name); });
         presser.pressKey(key);
     }
 }
