@@ -7,6 +7,9 @@ set -euo pipefail
 want=(cmake ninja-build g++ libxml2-dev googletest libgtest-dev libbenchmark-dev locales)
 # The X11 output and its tests: Xvfb, a small window manager, xprop.
 want+=(pkg-config libx11-dev libxtst-dev libcanberra-dev xvfb evilwm x11-utils python3)
+# The host tool's handset page (--serve) and its browser test.
+want+=(libcivetweb-dev libqrencode-dev nlohmann-json3-dev chromium)
+command -v npm >/dev/null || want+=(nodejs npm)
 if [[ "${1:-}" == "--win32" ]]; then
   want+=(g++-mingw-w64-i686 wine wine32:i386)
 fi
@@ -32,4 +35,12 @@ fi
 if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   echo "generating the de_DE.UTF-8 locale" >&2
   $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
+
+# The browser test drives the system Chromium through puppeteer-core, in a
+# folder of its own.
+test_folder="$(cd "$(dirname "$0")/../tests/handset" && pwd)"
+if [[ ! -d "$test_folder/node_modules/puppeteer-core" ]]; then
+  echo "installing puppeteer-core for the handset page test" >&2
+  (cd "$test_folder" && npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -61,6 +61,16 @@ check unknown-output 0 "names no output of this build: 'nowhere'" --output nowhe
 # A data directory elsewhere: the module still finds the settings file.
 mkdir -p "$dir/data"
 check data-dir-elsewhere 0 "Mod_Init -> 0" --data-dir "$dir/data" "$dir/s.xml"
+check record-without-serve 2 "--record goes with --serve" --record "$dir/r.session" "$dir/s.xml"
+check serve-with-session 2 "--serve plays the handset's calls: no SESSION" --serve 0 "$dir/s.xml" "$dir/all.session"
+if [[ "${HOST_SERVES:-0}" == 1 ]]; then
+  check serve-bad-port 2 "--serve needs [ADDR:]PORT with a port from 0 to 65535, not '70000'" --serve 70000 "$dir/s.xml"
+  check serve-host-name 2 "--serve: 'localhost' is not an IPv4 address or an IPv6 address in brackets" \
+    --serve localhost:0 "$dir/s.xml"
+  check serve-no-settings 2 "cannot read '$dir/none.xml' as XML" --serve 0 "$dir/none.xml"
+else
+  check serve-unavailable 2 "--serve is not in this build" --serve 0 "$dir/s.xml"
+fi
 
 # The time column: on the real clock whole milliseconds that grow with the
 # session's wait (the stamp is taken when the line is read, so allow for a

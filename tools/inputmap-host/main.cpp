@@ -30,6 +30,7 @@
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
 #include "platform/recording/recording_platform.h"
+#include "serve.h"
 #include "session.h"
 
 namespace {
@@ -38,6 +39,8 @@ const char kUsage[] =
     "usage: inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time] [--virtual-time]\n"
     "                     [--observe] [--joystick accept|refuse|absent] [--output NAME [--trace]]\n"
     "                     [--explain] SETTINGS.xml [SESSION]\n"
+    "       inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time]\n"
+    "                     --serve [ADDR:]PORT [--record FILE] SETTINGS.xml\n"
     "       inputmap-host --check [--strict] [--data-dir DIR] SETTINGS.xml\n"
     "       inputmap-host [--time] --macro TEXT\n"
     "\n"
@@ -72,6 +75,10 @@ const char kUsage[] =
     "                        trace on standard output) or x11 (real key and pointer\n"
     "                        events on the X display of DISPLAY; the Linux module only)\n"
     "  --trace               with --output x11, print the trace as well\n"
+    "  --serve [ADDR:]PORT   serve the handset page on ADDR (default 127.0.0.1) and PORT\n"
+    "                        (0: a free one) instead of playing a session: a phone's\n"
+    "                        browser becomes the handset; Ctrl-C stops\n"
+    "  --record FILE         with --serve: save the handset's calls as a session file\n"
     "  --macro TEXT          print the events a macro text sends, then exit; a warning on\n"
     "                        standard error for each brace token that matches nothing and\n"
     "                        each character the keyboard layout cannot type\n"
@@ -125,7 +132,10 @@ public:
         out("registerCallbacks major=" + std::to_string(table->major) + " minor=" + std::to_string(table->minor));
         callbacks = *table;
     }
-    void vibrate() override { out("vibrate"); }
+    void vibrate() override {
+        out("vibrate");
+        if (handset) handset->vibrate();
+    }
     WString getSetting(const char16_t* name) override {
         WString n(name ? name : u"");
         out("getSetting " + platform::quote(n));
@@ -133,9 +143,13 @@ public:
             if (text::fromUtf8(s.name) == n) return text::fromUtf8(s.value);
         return WString();
     }
-    void setHandsetView(int32_t viewIndex) override { out("setHandsetView " + std::to_string(viewIndex)); }
+    void setHandsetView(int32_t viewIndex) override {
+        out("setHandsetView " + std::to_string(viewIndex));
+        if (handset) handset->setHandsetView(viewIndex);
+    }
 
     ModCallbackTable callbacks{};
+    HandsetLink* handset = nullptr;  // the handset page, with --serve
 
 private:
     std::vector<Setting> settings_;
@@ -281,7 +295,7 @@ int runMacro(const std::string& macroText, bool timed) {
 }
 
 int run(const std::vector<std::string>& args) {
-    std::string module, dataDir, settingsFile, sessionFile, macroText, joystick;
+    std::string module, dataDir, settingsFile, sessionFile, macroText, joystick, serveAddress, recordFile;
     bool haveDataDir = false, timed = false, macroMode = false, virtualTime = false, trace = false;
     bool checkMode = false, strict = false, explain = false;
     [[maybe_unused]] bool observe = false;  // Windows only
@@ -318,6 +332,10 @@ int run(const std::vector<std::string>& args) {
             strict = true;
         } else if (a == "--explain") {
             explain = true;
+        } else if (a == "--serve") {
+            if (!value(serveAddress)) return usageError("--serve needs [ADDR:]PORT");
+        } else if (a == "--record") {
+            if (!value(recordFile)) return usageError("--record needs a file");
         } else if (a == "--time") {
             timed = true;
         } else if (a == "--virtual-time") {
@@ -353,9 +371,13 @@ int run(const std::vector<std::string>& args) {
     }
     if (strict && !checkMode) return usageError("--strict goes with --check");
     if (checkMode && positional.size() != 1) return usageError("--check takes one SETTINGS.xml and no session");
+    if (checkMode && !serveAddress.empty()) return usageError("--check plays nothing: it takes no --serve");
     if (positional.empty() || positional.size() > 2) return usageError("expected SETTINGS.xml and at most one SESSION");
     settingsFile = positional[0];
     if (positional.size() == 2) sessionFile = positional[1];
+    if (!recordFile.empty() && serveAddress.empty()) return usageError("--record goes with --serve");
+    if (!serveAddress.empty() && (!sessionFile.empty() || virtualTime))
+        return usageError("--serve plays the handset's calls: no SESSION, no --virtual-time");
 
     std::vector<SessionStep> steps;
     if (!sessionFile.empty()) {
@@ -422,6 +444,19 @@ int run(const std::vector<std::string>& args) {
         if (timed) virtualNow = virtualClock.now;
     }
 
+    // Before the module starts its threads: the server blocks the stop signals.
+    std::unique_ptr<HandsetServer> server;
+    if (!serveAddress.empty()) {
+        std::string error;
+        server = startHandsetServer({serveAddress, settingsFile, programFolder(args[0]) + "/handset-page", recordFile},
+                                    error);
+        if (!server) {
+            std::fprintf(stderr, "inputmap-host: %s\n", error.c_str());
+            loader.unload(library);
+            return 2;
+        }
+    }
+
     // The session's windows: the recording build scripts them; on Windows they
     // are real windows, owned by the thread that watches the input.
     auto scriptWindow = reinterpret_cast<void (*)(const char16_t*)>(loader.symbol(library, "inputmap_window_open"));
@@ -461,6 +496,7 @@ int run(const std::vector<std::string>& args) {
     }
     auto t0 = std::chrono::steady_clock::now();
     TracingHost host(settings);
+    host.handset = server.get();
     auto explainTrace =
         reinterpret_cast<void (*)(void (*)(const char*, const char*, int))>(loader.symbol(library, "inputmap_explain"));
     if (explain && explainTrace) {
@@ -474,11 +510,18 @@ int run(const std::vector<std::string>& args) {
     int32_t result = mod.init(&host);
     out("Mod_Init -> " + std::to_string(result));
     if (explain) out("    = " + initResultMeaning(result));
-    const bool played = play(steps, host.callbacks, virtualClock, t0, openWindow, explain);
+    bool played = true;
+    if (server) {
+        if (result == 0) server->run(host.callbacks);
+    } else {
+        played = play(steps, host.callbacks, virtualClock, t0, openWindow, explain);
+    }
     mod.exit();
 #if defined(_WIN32)
     observer.stop();  // after the module's last key-ups
 #endif
+    host.handset = nullptr;
+    server.reset();
     virtualNow = nullptr;
     if (explainTrace) explainTrace(nullptr);
     std::fflush(stdout);

@@ -1,0 +1,45 @@
+// inputmap-host --serve: an HTTP and WebSocket server that makes a phone's
+// browser the handset. It serves the handset page, pairs one handset at a
+// time by a random token, and turns the page's messages into the module's
+// calls on one thread; the module's vibrate and setHandsetView go back to
+// the page.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "module/mod_host.h"
+
+struct ServeOptions {
+    std::string listen;        // [ADDR:]PORT as given; ADDR is 127.0.0.1 unless given
+    std::string settingsFile;  // the layout the page draws
+    std::string pageFolder;    // the page's own files
+    std::string recordFile;    // when set, the calls are saved there as a session
+};
+
+// The host calls that reach the page. Any thread may call them.
+class HandsetLink {
+public:
+    virtual void vibrate() = 0;
+    virtual void setHandsetView(int32_t viewIndex) = 0;
+
+protected:
+    ~HandsetLink() = default;
+};
+
+class HandsetServer : public HandsetLink {
+public:
+    virtual ~HandsetServer() = default;
+    // Makes the page's calls into the module on this thread until SIGINT or
+    // SIGTERM; then closes the handset's connection (a disconnect event), ends
+    // the server's threads and makes the calls still queued. The caller then
+    // stops the module.
+    virtual void run(const ModCallbackTable& module) = 0;
+};
+
+// Call before the module starts: SIGINT and SIGTERM are blocked from here on
+// (in every thread started later) and waited for by the server. Reads the page
+// and the layout, listens, and prints the page's address with the pairing
+// token on standard error. Null with error set when it cannot.
+std::unique_ptr<HandsetServer> startHandsetServer(const ServeOptions& options, std::string& error);
