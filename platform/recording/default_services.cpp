@@ -51,16 +51,20 @@ void scriptJoystickServer(RecordingPlatform& platform) {
 // thread that wrote it (kind 0), and the module's notes (kind 1).
 using ExplainWriter = void (*)(const char* line, const char* context, int kind);
 std::atomic<ExplainWriter> explainWriter{nullptr};
-thread_local bool writingNote = false;
+// A note reaches the sink with this mark in front, which tells it from the
+// trace lines other threads write meanwhile.
+constexpr char kNoteMark = '\x01';
 
 RecordingPlatform* self = nullptr;
 
 TraceSink& sink() {
     static const bool prefix = flagSet("INPUTMAP_VIRTUAL_TIME") && flagSet("INPUTMAP_TIME_PREFIX");
     static TraceSink sink([](const std::string& line) {
-        std::string out = prefix && self ? std::to_string(self->tickCount()) + " " + line : line;
+        const bool note = !line.empty() && line[0] == kNoteMark;
+        const std::string text = note ? line.substr(1) : line;
+        std::string out = prefix && self ? std::to_string(self->tickCount()) + " " + text : text;
         if (ExplainWriter writer = explainWriter.load()) {
-            writer(out.c_str(), traceContext().c_str(), writingNote ? 1 : 0);
+            writer(out.c_str(), traceContext().c_str(), note ? 1 : 0);
             return;
         }
         out += '\n';  // one write per line: the host's threads print to the same stream
@@ -70,11 +74,7 @@ TraceSink& sink() {
     return sink;
 }
 
-void writeNote(const std::string& note) {
-    writingNote = true;
-    sink().line(note);
-    writingNote = false;
-}
+void writeNote(const std::string& note) { sink().line(kNoteMark + note); }
 
 RecordingPlatform& recorder() {
     static const bool virtualTime = flagSet("INPUTMAP_VIRTUAL_TIME");
