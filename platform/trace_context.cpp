@@ -13,6 +13,8 @@ std::atomic<TraceNoteWriter> noteWriter{nullptr};
 // The phrases of each thread that has any, under one lock. The module keeps
 // no thread-local storage for them: its library may be unloaded while the
 // host's threads live on, and only a listening host pays for the lock.
+// The trace sink reads the phrases under its own lock; nothing is taken
+// while this one is held.
 std::mutex phrasesMutex;  // guards threadPhrases
 std::map<std::thread::id, std::vector<std::string>> threadPhrases;
 
