@@ -199,6 +199,13 @@ $head<KeyList>
 $view
 EOF
 
+finds hardware-id 2 '<JoyStickHardwareId>: "feed:0016" is not vid_XXXX&pid_XXXX' <<EOF
+$head
+<JoyStickHardwareId>feed:0016</JoyStickHardwareId>
+$keys
+$view
+EOF
+
 # An accelerometer setting, a range trigger and the view that binds them.
 range='<KeyRangeTrigger name="steer" mode="Symmetric"><Key1>k</Key1><Key2>k</Key2><RangeSetting><Range>10:90:50:50</Range></RangeSetting></KeyRangeTrigger>'
 acc='<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>'

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "config/xml/keywords.h"
+#include "joystick/joystick.h"
 #include "joystick/key_vj.h"
 #include "keys/key_content.h"
 #include "keys/key_factory.h"
@@ -276,6 +277,7 @@ public:
         for (xmlNode* n : elementChildren(root, "KeyRangeTrigger")) rangeTrigger(n);
         for (xmlNode* n : elementChildren(root, "AccSetting")) accSetting(n);
         for (xmlNode* n : elementChildren(root, "FuzzyModule")) fuzzyModule(n);
+        if (xmlNode* id = firstChild(root, "JoyStickHardwareId")) hardwareId(id);
         if (xmlNode* list = firstChild(root, "ViewList"))
             for (xmlNode* n : elementChildren(list, "View")) view(n);
         reachability();
@@ -766,6 +768,15 @@ private:
             else
                 keyRef(c, rawAttribute(c, "key"), "<Condition key=...>", kLoadFails);
         }
+    }
+
+    void hardwareId(xmlNode* n) {
+        const std::string id = elementText(n);
+        if (!isJoyStickHardwareId(wide(id)))
+            report(n, "<JoyStickHardwareId> " + quoted(id) +
+                          " is not vid_XXXX&pid_XXXX with four hexadecimal digits each (write & as &amp;): Invalid "
+                          "'JoyStickHardwareId'" +
+                          kLoadFails);
     }
 
     void fuzzyModule(xmlNode* n) {
