@@ -35,9 +35,14 @@ auto withPhrases(Fn&& fn) {
 
 }  // namespace
 
-void setTraceNotes(TraceNoteWriter writer) { noteWriter.store(writer); }
+namespace detail {
+std::atomic<bool> listening{false};
+}  // namespace detail
 
-bool explaining() { return noteWriter.load() != nullptr; }
+void setTraceNotes(TraceNoteWriter writer) {
+    noteWriter.store(writer);
+    detail::listening.store(writer != nullptr);
+}
 
 std::string traceContext() {
     return withPhrases([](const std::vector<std::string>& stack) {
@@ -56,8 +61,7 @@ void TraceScope::push(std::string phrase) {
     pushed_ = true;
 }
 
-TraceScope::~TraceScope() {
-    if (!pushed_) return;
+void TraceScope::pop() {
     withPhrases([](std::vector<std::string>& stack) {
         if (!stack.empty()) stack.pop_back();
     });

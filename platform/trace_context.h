@@ -5,6 +5,7 @@
 // for it: the module's output stays the same.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,13 @@ using TraceNoteWriter = void (*)(const std::string& note);
 
 // Turns the phrases on (a writer) or off (null); notes go to the writer.
 void setTraceNotes(TraceNoteWriter writer);
+namespace detail {
+// Set while a writer is in place; read on every scope, so kept inline.
+extern std::atomic<bool> listening;
+}  // namespace detail
+
 // True while a host listens.
-bool explaining();
+inline bool explaining() { return detail::listening.load(std::memory_order_relaxed); }
 
 // This thread's phrases, outermost first, joined by ", ".
 std::string traceContext();
@@ -28,12 +34,15 @@ public:
     explicit TraceScope(Describe&& describe) {
         if (explaining()) push(describe());
     }
-    ~TraceScope();
+    ~TraceScope() {
+        if (pushed_) pop();
+    }
     TraceScope(const TraceScope&) = delete;
     TraceScope& operator=(const TraceScope&) = delete;
 
 private:
     void push(std::string phrase);
+    void pop();
     bool pushed_ = false;
 };
 
