@@ -22,7 +22,7 @@ C_Cfg::C_Cfg(WString dataDirectory)
       keyTypes_(standardKeyTypes()),
       joystickHardwareId_(platform::kJoystickHardwareId) {
     // The first joystick key creates the one joystick that all of them drive.
-    keyTypes_.push_back({u"VJ", KEY_TYPE_VJ, [this](const WString& content) -> std::unique_ptr<C_Key> {
+    keyTypes_.push_back({kJoystickKeyTypeName, KEY_TYPE_VJ, [this](const WString& content) -> std::unique_ptr<C_Key> {
                              if (!joystick_) joystick_ = std::make_unique<JoyStick>(joystickHardwareId_);
                              return std::make_unique<C_KeyVJ>(joystick_.get(), content);
                          }});

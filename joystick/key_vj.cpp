@@ -70,18 +70,33 @@ const int32_t kViewPositions[] = {1, 5, 7, 3, 8, 2, 6, 4};
 
 }  // namespace
 
-void parseVJScript(const WString& script, VJScript& steps) {
+std::vector<VJToken> readVJTokens(const WString& script) {
+    std::vector<VJToken> tokens;
     size_t open = script.find(u'{');
     while (open != WString::npos) {
         const size_t start = open + 1;
-        if (start >= script.size()) return;
+        if (start >= script.size()) break;
         size_t close = script.find(u'}', start);
         const size_t end = close == WString::npos ? script.size() : close;
-        VJStep step;
-        if (stepFor(script.substr(start, end - start), step)) steps.push_back(step);
-        if (close == WString::npos) return;
+        VJToken token;
+        token.text = script.substr(start, end - start);
+        token.known = stepFor(token.text, token.step);
+        tokens.push_back(std::move(token));
+        if (close == WString::npos) break;
         open = script.find(u'{', close + 1);
     }
+    return tokens;
+}
+
+void parseVJScript(const WString& script, VJScript& steps) {
+    for (const VJToken& token : readVJTokens(script))
+        if (token.known) steps.push_back(token.step);
+}
+
+std::vector<WString> vjTokenNames() {
+    std::vector<WString> names;
+    for (const Token& t : makeTokens()) names.push_back(t.text);
+    return names;
 }
 
 C_KeyVJ::C_KeyVJ(JoyStick* joystick_, const WString& content) : joystick(joystick_) {

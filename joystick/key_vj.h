@@ -25,6 +25,9 @@ struct VJStep {
 
 using VJScript = std::vector<VJStep>;
 
+// The Type text of a joystick key in a KeyList.
+inline constexpr char16_t kJoystickKeyTypeName[] = u"VJ";
+
 constexpr int32_t VJ_WAIT = 3819;
 constexpr int32_t VJ_VIEW_CENTRE = 32910;
 // 32911 to 32918: up, down, left, right, up-left, up-right, down-left, down-right.
@@ -33,6 +36,18 @@ constexpr int32_t VJ_VIEW_FIRST = 32911;
 // Appends the steps of the {TOKEN} texts of a script; text between tokens
 // and tokens that match nothing are passed over.
 void parseVJScript(const WString& script, VJScript& steps);
+
+// One {TOKEN} text of a script as the parser reads it: the step it makes,
+// or none (known false) for a token that is passed over.
+struct VJToken {
+    WString text;
+    bool known = false;
+    VJStep step;
+};
+std::vector<VJToken> readVJTokens(const WString& script);
+
+// The texts of every token but the waits (written WAIT=ms), in table order.
+std::vector<WString> vjTokenNames();
 
 class C_KeyVJ final : public C_Key {
 public:

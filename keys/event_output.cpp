@@ -2,6 +2,7 @@
 
 #include "keys/key_macro.h"
 #include "platform/platform.h"
+#include "platform/trace_context.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ bool isExtendedKey(uint8_t vk) {
 void sendKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
     platform::Input& in = platform::input();
     if (macro.holdNextKey) {
+        platform::TraceScope scope([&] { return "a press held for " + std::to_string(macro.keyDelay) + " ms"; });
         uint8_t scan = scanCodeOf(vk);
         in.keybdEvent(vk, scan, 0);
         sleepFor(macro.keyDelay);
@@ -71,6 +73,9 @@ void sendKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool
     uint32_t downFlags = isExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY_FLAG : 0;
     for (uint16_t i = 0; i < count; ++i) {
         if (withDelay) delayStep(macro);
+        platform::TraceScope scope([&] {
+            return count > 1 ? "press " + std::to_string(i + 1) + " of " + std::to_string(count) : std::string();
+        });
         in.keybdEvent(vk, scan, downFlags);
         // This key-up carries the extended flag for every key, as the
         // receiving applications have always seen it.
@@ -85,18 +90,26 @@ void releaseKey(uint8_t vk) {
 
 void typeKeyCode(C_KeyMacro& macro, uint16_t code, uint16_t count) {
     const uint8_t vk = static_cast<uint8_t>(code & 0xFF);
-    if (code & KEYCODE_SHIFT) sendKey(macro, VK_SHIFT_KEY, 1, false, false);
-    if (code & KEYCODE_CTRL) sendKey(macro, VK_CONTROL_KEY, 1, false, false);
-    if (code & KEYCODE_ALT) sendKey(macro, VK_MENU_KEY, 1, false, false);
+    {
+        platform::TraceScope scope([] { return std::string("a modifier the key code holds"); });
+        if (code & KEYCODE_SHIFT) sendKey(macro, VK_SHIFT_KEY, 1, false, false);
+        if (code & KEYCODE_CTRL) sendKey(macro, VK_CONTROL_KEY, 1, false, false);
+        if (code & KEYCODE_ALT) sendKey(macro, VK_MENU_KEY, 1, false, false);
+    }
     sendKey(macro, vk, count, true, true);
-    if (code & KEYCODE_SHIFT) releaseKey(VK_SHIFT_KEY);
-    if (code & KEYCODE_CTRL) releaseKey(VK_CONTROL_KEY);
-    if (code & KEYCODE_ALT) releaseKey(VK_MENU_KEY);
+    {
+        platform::TraceScope scope([] { return std::string("a modifier the key code holds"); });
+        if (code & KEYCODE_SHIFT) releaseKey(VK_SHIFT_KEY);
+        if (code & KEYCODE_CTRL) releaseKey(VK_CONTROL_KEY);
+        if (code & KEYCODE_ALT) releaseKey(VK_MENU_KEY);
+    }
+    platform::TraceScope scope([] { return std::string("the closing key-up of every typed key"); });
     releaseKey(vk);
 }
 
 void releaseModifiers(C_KeyMacro& macro) {
     if (macro.inGroup) return;
+    platform::TraceScope scope([] { return std::string("letting go of the prefix modifiers"); });
     if (macro.shiftHeld) releaseKey(VK_SHIFT_KEY);
     if (macro.ctrlHeld) releaseKey(VK_CONTROL_KEY);
     if (macro.altHeld) releaseKey(VK_MENU_KEY);

@@ -4,6 +4,7 @@
 
 #include "config/xml/xml_wrapper.h"
 #include "keys/cfg_key.h"
+#include "keys/key_keywords.h"
 #include "keys/mouse_stepper.h"
 #include "keys/trigger_worker.h"
 
@@ -23,14 +24,9 @@ const C_KeyTypeEntry* findType(const C_KeyTypeTable& types, const WString& name)
 }
 
 bool directionFromText(const WString& dir, int32_t& direction) {
-    static const char16_t* const kDirections[] = {u"Down", u"Up", u"Right", u"Left"};
-    for (int32_t i = 0; i < 4; ++i) {
-        if (dir == kDirections[i]) {
-            direction = i;
-            return true;
-        }
-    }
-    return false;
+    const C_Keyword* keyword = kMouseDirections.find(dir);
+    if (keyword) direction = keyword->value;
+    return keyword != nullptr;
 }
 
 int32_t loadAction(const CXmlNodeWrapper& element, const C_KeyTypeEntry& type, const C_LoadContext& context,

@@ -4,6 +4,7 @@
 #include "keys/key_tables.h"
 #include "keys/window_activation.h"
 #include "platform/platform.h"
+#include "platform/trace_context.h"
 
 namespace {
 
@@ -30,8 +31,16 @@ uint32_t nonNegative(int32_t v) { return v > 0 ? static_cast<uint32_t>(v) : 0; }
 bool C_KeyMacro::run(const char16_t* textIn) {
     inGroup = shiftHeld = altHeld = ctrlHeld = winHeld = holdNextKey = nextCharDown = false;
     const char16_t* p = textIn ? textIn : u"";
+    platform::TraceScope scope([&] { return "text \"" + text::toUtf8(p) + "\""; });
     while (*p) {
+        const char16_t* at = p;
         char16_t c = *p++;
+        platform::TraceScope step([&] {
+            if (c != u'{') return "'" + text::toUtf8(WString(1, c)) + "'";
+            const char16_t* end = at;
+            while (*end && *end != u'}') ++end;
+            return text::toUtf8(WString(at, static_cast<size_t>(end - at) + (*end ? 1 : 0)));
+        });
         switch (c) {
             case u'+': holdPrefix(VK_SHIFT_KEY, shiftHeld); break;
             case u'^': holdPrefix(VK_CONTROL_KEY, ctrlHeld); break;
@@ -65,6 +74,7 @@ bool C_KeyMacro::run(const char16_t* textIn) {
         }
     }
     inGroup = false;
+    platform::TraceScope end([] { return std::string("end of the text"); });
     releaseModifiers(*this);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "keys/event_output.h"
 #include "platform/platform.h"
+#include "platform/trace_context.h"
 
 C_MouseStepper::C_MouseStepper(bool startThread) : thread_([this](uint32_t now) { return run(now); }) {
     if (startThread) thread_.start();
@@ -63,7 +64,10 @@ std::optional<uint32_t> C_MouseStepper::run(uint32_t now) {
     }
     if (!platform::tickReached(now, nextCycle_)) return nextCycle_;  // a wake between cycles
     const Move move = step(now);
-    if (move.moved) platform::input().mouseEvent(MOUSE_MOVE, move.dx, move.dy);
+    if (move.moved) {
+        platform::TraceScope scope([] { return std::string("the mouse stepper, while a JUXMouse key is held"); });
+        platform::input().mouseEvent(MOUSE_MOVE, move.dx, move.dy);
+    }
     if (!move.moved && startTick == 0) {
         cycling_ = false;  // at rest: sleep until the next press
         return std::nullopt;

@@ -2,6 +2,7 @@
 #include "keys/trigger_loader.h"
 
 #include "config/xml/xml_wrapper.h"
+#include "keys/key_keywords.h"
 #include "keys/trigger_worker.h"
 
 int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root, C_NameMap<C_CfgKeyTriggerObject>& triggerObjects) {
@@ -28,17 +29,12 @@ int32_t loadKeyTriggerSetting(const CXmlNodeWrapper& root, C_NameMap<C_CfgKeyTri
             C_LoadContext::reportError(kMethod, "No 'Mode'");
             return -1;
         }
-        const WString modeText = mode.text();
-        if (modeText == u"Normal")
-            setting->mode = TRIGGER_MODE_NORMAL;
-        else if (modeText == u"Click")
-            setting->mode = TRIGGER_MODE_CLICK;
-        else if (modeText == u"Once")
-            setting->mode = TRIGGER_MODE_ONCE;
-        else {
+        const C_Keyword* modeKeyword = kTriggerModes.find(mode.text());
+        if (!modeKeyword) {
             C_LoadContext::reportError(kMethod, "Un-Support 'mode'");
             return -1;
         }
+        setting->mode = modeKeyword->value;
         const struct {
             const char16_t* element;
             int32_t* value;

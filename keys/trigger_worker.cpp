@@ -4,6 +4,7 @@
 
 #include "keys/key.h"
 #include "platform/platform.h"
+#include "platform/trace_context.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ int32_t C_TriggerWorker::submit(const C_Key* action, int32_t mode, int32_t first
             job->remaining = 0;
             job->state = TRIGGER_JOB_NEW;
             job->stopRequested = false;
+            job->context = platform::traceSnapshot();
             result = 0;
         } else {
             auto added = std::make_unique<C_TriggerJob>();
@@ -150,6 +152,7 @@ int32_t C_TriggerWorker::submit(const C_Key* action, int32_t mode, int32_t first
             added->repeatTime = repeatTime;
             added->clickTime = clickTime;
             added->submitTick = now;
+            added->context = platform::traceSnapshot();
             jobs_.push_back(std::move(added));
             result = 1;
         }
@@ -165,6 +168,7 @@ int32_t C_TriggerWorker::stop(const C_Key* action) {
         C_TriggerJob* job = findJob(*action);
         if (!job) return -1;
         job->stopRequested = true;
+        job->context = platform::traceSnapshot();
     }
     wake();
     return 0;
@@ -173,7 +177,10 @@ int32_t C_TriggerWorker::stop(const C_Key* action) {
 void C_TriggerWorker::stopAll() {
     {
         std::lock_guard<std::mutex> guard(lock_);
-        for (auto& job : jobs_) job->stopRequested = true;
+        for (auto& job : jobs_) {
+            job->stopRequested = true;
+            job->context = platform::traceSnapshot();
+        }
     }
     wake();
 }
@@ -209,12 +216,18 @@ std::optional<uint32_t> C_TriggerWorker::step(uint32_t now) {
         // Decide under the lock, press or release outside it, record under it.
         const TriggerAction action = planTriggerStep(job, elapsed);
         const bool reanchor = action != TriggerAction::None || !job.anchored;
+        const std::vector<std::string> context = action != TriggerAction::None ? job.context : std::vector<std::string>();
         guard.unlock();
         const uint32_t before = clock.tickCount();
-        if (action == TriggerAction::Press)
-            job.key->press();
-        else if (action == TriggerAction::Release)
-            job.key->release();
+        if (action != TriggerAction::None) {
+            platform::TraceReplay replay(context);
+            platform::TraceScope scope(
+                [&] { return std::string("the worker's ") + (action == TriggerAction::Press ? "press" : "release"); });
+            if (action == TriggerAction::Press)
+                job.key->press();
+            else
+                job.key->release();
+        }
         const uint32_t spent = clock.tickCount() - before;
         guard.lock();
         // A submit may have restarted an ended job meanwhile: it then stays

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/periodic_worker.h"
 #include "platform/text.h"
@@ -62,6 +64,9 @@ struct C_TriggerJob {
     uint32_t remaining = 0;  // ms until the next press or release
     bool stopRequested = false;
     int32_t state = TRIGGER_JOB_NEW;
+    // For a host that explains the trace: the phrases of the thread that last
+    // started or stopped the job.
+    std::vector<std::string> context;
 };
 
 enum class TriggerAction { None, Press, Release };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "keys/key_presser.h"
 #include "pads/touch_point.h"
@@ -35,6 +36,7 @@ public:
 
 private:
     bool gateClosed() const { return !currentView_ || paused_; }
+    void noteDropped(const std::string& what) const;
 
     C_ModHost* host_;
     C_Cfg* cfg_;

@@ -7,6 +7,7 @@
 #include "module/mod_host.h"
 #include "module/settings_path.h"
 #include "platform/platform.h"
+#include "platform/trace_context.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ ModuleState& state() {
 
 void tearDown() {
     ModuleState& s = state();
+    platform::TraceScope scope([] { return std::string("Mod_Exit"); });
     if (s.controller) {
         s.controller->resetView(s.controller->currentView());
         s.controller.reset();

@@ -1,5 +1,7 @@
 #include "motion/acc_action.h"
 
+#include "platform/trace_context.h"
+
 #include "keys/cfg_key.h"
 #include "keys/key_presser.h"
 #include "motion/acc_setting.h"
@@ -37,10 +39,14 @@ bool ShakeDetector::feed(double magnitude, uint32_t now, double& peakOut) {
 void C_CfgAccActionSimpleShake::apply(const C_CfgAccSetting& setting, C_KeyPresser& presser) {
     double peak = 0;
     if (!detector.feed(setting.filter.highPassMagnitude, platform::clock().tickCount(), peak)) return;
+    platform::TraceScope scope([&] { return "a shake, peak " + std::to_string(peak); });
     if (key) presser.pressKey(key);
     // Every condition that holds the peak fires, in their order.
-    for (const ShakeCondition& c : conditions)
-        if (c.from <= peak && peak <= c.to && c.key) presser.pressKey(c.key);
+    for (const ShakeCondition& c : conditions) {
+        if (!(c.from <= peak && peak <= c.to && c.key)) continue;
+        platform::TraceScope condition([&] { return "its condition " + std::to_string(c.from) + " to " + std::to_string(c.to); });
+        presser.pressKey(c.key);
+    }
 }
 
 // Only what is held is let go, as for the keys of a view.

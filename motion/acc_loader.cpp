@@ -3,15 +3,14 @@
 
 #include "config/xml/xml_wrapper.h"
 #include "motion/acc_setting.h"
+#include "motion/motion_keywords.h"
 
 namespace {
 
 // 'X', 'Y' or 'Z' for exactly that text, 0 otherwise.
 char axisOf(const WString& text) {
-    if (text == u"X") return 'X';
-    if (text == u"Y") return 'Y';
-    if (text == u"Z") return 'Z';
-    return 0;
+    const C_Keyword* axis = kAccAxes.find(text);
+    return axis ? static_cast<char>(axis->value) : 0;
 }
 
 }  // namespace
@@ -110,13 +109,11 @@ int32_t loadAccSetting(const CXmlNodeWrapper& root, const C_LoadContext& context
         if (action.isNull()) return C_LoadContext::fail(kMethod, "No 'Action'");
         const WString type = action.attribute(u"type");
         if (type.empty()) return C_LoadContext::fail(kMethod, "No 'type' in 'Action'");
-        int32_t result;
-        if (type == u"AxisRangeTrigger")
-            result = loadAccActionAxisRangeTrigger(action, context, *setting);
-        else if (type == u"SimpleShake")
-            result = loadAccActionSimpleShake(action, context, *setting);
-        else
-            return C_LoadContext::fail(kMethod, "Un-Support 'type'");
+        const C_Keyword* actionType = kAccActionTypes.find(type);
+        if (!actionType) return C_LoadContext::fail(kMethod, "Un-Support 'type'");
+        const int32_t result = actionType->value == ACC_ACTION_AXIS_RANGE_TRIGGER
+                                   ? loadAccActionAxisRangeTrigger(action, context, *setting)
+                                   : loadAccActionSimpleShake(action, context, *setting);
         if (result != 0) return -1;               // the action's loader has reported
         addByName(settings, std::move(setting));  // the first setting of a name stays in force
     }

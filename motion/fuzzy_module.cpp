@@ -3,6 +3,7 @@
 #include <string>
 
 #include "keys/key_presser.h"
+#include "platform/trace_context.h"
 
 namespace {
 
@@ -57,7 +58,11 @@ void fuzzyStep(const C_CfgViewFuzzy& binding, C_KeyPresser& presser, double x, d
     const int32_t result = module->Result(0, 0);
     platform::print("result=" + std::to_string(result) + "\n");
     auto entry = binding.actionKeys.find(result);
-    if (entry == binding.actionKeys.end() || !entry->second) return;
+    if (entry == binding.actionKeys.end() || !entry->second) {
+        platform::traceNote([&] { return "result " + std::to_string(result) + " has no ActionKey: nothing is pressed"; });
+        return;
+    }
+    platform::TraceScope scope([&] { return "plug-in result " + std::to_string(result); });
     presser.pressKey(entry->second);  // vibration, sound, then the key's action
 }
 

@@ -4,6 +4,7 @@
 
 #include "keys/key.h"
 #include "platform/platform.h"
+#include "platform/trace_context.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ C_RangeTriggerWorker::~C_RangeTriggerWorker() {
     run(platform::clock().tickCount());
 }
 
-int32_t C_RangeTriggerWorker::addRange(const C_Key* action, int32_t onTime, int32_t offTime, double a, double b) {
+int32_t C_RangeTriggerWorker::addRange(const C_Key* action, int32_t onTime, int32_t offTime, double a, double b,
+                                       std::string label) {
     if (!action) return -1;
     auto entry = std::make_unique<RangeEntry>();
     entry->low = std::min(a, b);
@@ -80,6 +82,7 @@ int32_t C_RangeTriggerWorker::addRange(const C_Key* action, int32_t onTime, int3
     entry->onTime = onTime;
     entry->offTime = offTime;
     entry->action = action->clone();
+    entry->label = std::move(label);
     entries_.push_back(std::move(entry));
     return 0;
 }
@@ -103,6 +106,7 @@ void C_RangeTriggerWorker::setValue(double value) {
 }
 
 void C_RangeTriggerWorker::letGoOf(RangeEntry& entry) {
+    platform::TraceScope scope([&] { return entry.label + ", let go"; });
     if (entry.phase == RANGE_PHASE_ON) entry.action->release();
     clearCounters(entry);
 }
@@ -115,6 +119,7 @@ std::optional<uint32_t> C_RangeTriggerWorker::finish() {
 
 std::optional<uint32_t> C_RangeTriggerWorker::run(uint32_t now) {
     ++wakeUps_;
+    platform::TraceScope scope([&] { return "range trigger " + name_; });
     if (thread_.stopping()) return finish();
     RangeEntry* entry = current_.load();
     if (!entry) return finish();  // idle until a value falls in a range again
@@ -134,6 +139,7 @@ std::optional<uint32_t> C_RangeTriggerWorker::run(uint32_t now) {
                 entry->phase = RANGE_PHASE_OFF;
                 entry->phaseCountdown = std::min(entry->offTime, before.phaseCountdown);
             } else if (!carry && before.phase == RANGE_PHASE_ON) {
+                platform::TraceScope left([&] { return before.label + ", which the value has left"; });
                 before.action->release();
             }
             clearCounters(before);
@@ -150,6 +156,7 @@ std::optional<uint32_t> C_RangeTriggerWorker::run(uint32_t now) {
 
 void C_RangeTriggerWorker::step(RangeEntry& entry, uint32_t tick) {
     const uint32_t elapsed = platform::clock().tickCount() - tick;
+    platform::TraceScope scope([&] { return entry.label; });
     switch (planRangeStep(entry, elapsed, loopCycle_, repeatTime_)) {
         case RangeOutput::Press: entry.action->press(); break;
         case RangeOutput::Release: entry.action->release(); break;

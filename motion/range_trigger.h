@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/periodic_worker.h"
@@ -29,6 +30,7 @@ struct RangeEntry {
     int32_t phaseCountdown = 0;   // ms left in the on or off phase
     int32_t phase = RANGE_PHASE_NONE;
     std::unique_ptr<C_Key> action;  // a clone of the key's action, pressed and released directly
+    std::string label;              // "range 10 to 30, key left", for a host that explains the trace
 };
 
 enum class RangeOutput { None, Press, Release };
@@ -61,7 +63,10 @@ public:
 
     // Appends a range over [min(a, b), max(a, b)] playing a clone of action;
     // -1 and nothing added when there is no action.
-    int32_t addRange(const C_Key* action, int32_t onTime, int32_t offTime, double a, double b);
+    int32_t addRange(const C_Key* action, int32_t onTime, int32_t offTime, double a, double b,
+                     std::string label = std::string());
+    // The trigger's name, for a host that explains the trace.
+    void describeAs(std::string name) { name_ = std::move(name); }
     // Any input thread: selects the first range holding value, or none. Wakes
     // the worker only on the change from none, when it waits without a deadline.
     void setValue(double value);
@@ -92,5 +97,6 @@ private:
     std::atomic<RangeEntry*> current_{nullptr};
     RangeEntry* previous_ = nullptr;   // the range the last pass played
     std::atomic<uint32_t> wakeUps_{0};
+    std::string name_;
     platform::PeriodicWorker thread_;  // last member: it runs the ones above
 };

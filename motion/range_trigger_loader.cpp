@@ -1,10 +1,13 @@
 // The KeyRangeTrigger section.
 #include "motion/range_trigger_loader.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "config/xml/xml_wrapper.h"
 #include "keys/cfg_key.h"
+#include "motion/motion_keywords.h"
 #include "motion/range_trigger.h"
 
 namespace {
@@ -43,6 +46,11 @@ const C_CfgKey* symmetricKey(const CXmlNodeWrapper& element, const C_LoadContext
     return key;
 }
 
+std::string rangeLabel(int64_t a, int64_t b, const C_CfgKey& key) {
+    return "range " + std::to_string(std::min(a, b)) + " to " + std::to_string(std::max(a, b)) + ", key " +
+           text::toUtf8(key.name);
+}
+
 }  // namespace
 
 int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWrapper& range,
@@ -57,7 +65,7 @@ int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWr
     RangeText r;
     if (!parseRange(text, r)) return -1;
     // A key without an action adds no range.
-    trigger.worker->addRange(key->action.get(), r.onTime, r.offTime, r.a, r.b);
+    trigger.worker->addRange(key->action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, *key));
     return 0;
 }
 
@@ -67,9 +75,9 @@ int32_t loadKeyRangeTriggerSymmetric(const C_CfgKey& key1, const C_CfgKey& key2,
     if (text.empty()) return C_LoadContext::fail("C_Cfg::loadKeyRangeTriggerSymmetric", "Invalid RangeSetting");
     RangeText r;
     if (!parseRange(text, r)) return -1;
-    trigger.worker->addRange(key1.action.get(), r.onTime, r.offTime, r.a, r.b);
+    trigger.worker->addRange(key1.action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, key1));
     trigger.worker->addRange(key2.action.get(), r.onTime, r.offTime, -static_cast<double>(r.a),
-                             -static_cast<double>(r.b));
+                             -static_cast<double>(r.b), rangeLabel(-r.a, -r.b, key2));
     return 0;
 }
 
@@ -91,19 +99,22 @@ int32_t loadKeyRangeTrigger(const CXmlNodeWrapper& root, const C_LoadContext& co
 
         const C_CfgKey* key1 = nullptr;
         const C_CfgKey* key2 = nullptr;
-        const bool symmetric = mode == u"Symmetric";
+        // The mode is judged only here, after the repeat and cycle times.
+        const C_Keyword* modeKeyword = kRangeTriggerModes.find(mode);
+        const bool symmetric = modeKeyword && modeKeyword->value == RANGE_TRIGGER_SYMMETRIC;
         if (symmetric) {
             key1 = symmetricKey(element, context, u"Key1", "No 'Key1'", "Not-Found 'Key1'");
             if (!key1) return -1;
             key2 = symmetricKey(element, context, u"Key2", "No 'Key2'", "Not-Found 'Key2'");
             if (!key2) return -1;
-        } else if (mode != u"Normal") {
+        } else if (!modeKeyword) {
             return C_LoadContext::fail(kMethod, "Un-Support 'mode'");
         }
 
         CXmlNodeWrapper setting = element.child(u"RangeSetting");
         if (setting.isNull()) return C_LoadContext::fail(kMethod, "No 'RangeSetting'");
         trigger->worker = std::make_unique<C_RangeTriggerWorker>(trigger->repeatTime, trigger->loopCycle);
+        trigger->worker->describeAs(text::toUtf8(trigger->name));
         CXmlNodeListWrapper ranges = setting.children(u"Range");
         if (ranges.count() == 0) return C_LoadContext::fail(kMethod, "No 'Range'");
         for (int32_t r = 0; r < ranges.count(); ++r) {

@@ -2,18 +2,20 @@
 
 #include "keys/cfg_key.h"
 #include "keys/key_presser.h"
+#include "platform/trace_context.h"
 
 namespace {
 
 struct DirectionKey {
     int32_t bit;
     C_CfgKey* C_PadKeys::*key;
+    const char* name;
 };
 const DirectionKey kDirectionKeys[] = {
-    {DIR_UP, &C_PadKeys::dirU},
-    {DIR_DOWN, &C_PadKeys::dirD},
-    {DIR_LEFT, &C_PadKeys::dirL},
-    {DIR_RIGHT, &C_PadKeys::dirR},
+    {DIR_UP, &C_PadKeys::dirU, "up"},
+    {DIR_DOWN, &C_PadKeys::dirD, "down"},
+    {DIR_LEFT, &C_PadKeys::dirL, "left"},
+    {DIR_RIGHT, &C_PadKeys::dirR, "right"},
 };
 
 void letGoKeys(const C_PadKeys& keys) {
@@ -25,11 +27,15 @@ void letGoKeys(const C_PadKeys& keys) {
 void updatePadKeys(int32_t newDir, int32_t oldDir, const C_PadKeys& keys, C_KeyPresser& presser) {
     for (const DirectionKey& d : kDirectionKeys) {
         C_CfgKey* key = keys.*d.key;
-        if ((oldDir & d.bit) && !(newDir & d.bit) && key) presser.releaseKey(key);
+        if (!((oldDir & d.bit) && !(newDir & d.bit) && key)) continue;
+        platform::TraceScope scope([&] { return "finger off direction " + std::string(d.name); });
+        presser.releaseKey(key);
     }
     for (const DirectionKey& d : kDirectionKeys) {
         C_CfgKey* key = keys.*d.key;
-        if (!(oldDir & d.bit) && (newDir & d.bit) && key) presser.pressKey(key);
+        if (!(!(oldDir & d.bit) && (newDir & d.bit) && key)) continue;
+        platform::TraceScope scope([&] { return "finger onto direction " + std::string(d.name); });
+        presser.pressKey(key);
     }
 }
 

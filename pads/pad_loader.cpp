@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/xml/xml_wrapper.h"
+#include "pads/pad_keywords.h"
 
 namespace {
 
@@ -35,13 +36,9 @@ void readOptional(const CXmlNodeWrapper& element, const char16_t* name, int32_t&
 bool readSignalType(const CXmlNodeWrapper& element, const char* method, int32_t& signalType) {
     CXmlNodeWrapper child = element.child(u"SignalType");
     if (child.isNull()) return refuse(method, "No 'SignalType'");
-    const WString kind = child.text();
-    if (kind == u"Digital")
-        signalType = PAD_SIGNAL_DIGITAL;
-    else if (kind == u"Analog")
-        signalType = PAD_SIGNAL_ANALOG;
-    else
-        return refuse(method, "Un-Support 'SignalType'");
+    const C_Keyword* kind = kPadSignalTypes.find(child.text());
+    if (!kind) return refuse(method, "Un-Support 'SignalType'");
+    signalType = kind->value;
     return true;
 }
 
@@ -61,10 +58,10 @@ int32_t readPadKeys(const CXmlNodeWrapper& element, const char* method, const C_
 int32_t loadDirPad(const CXmlNodeWrapper& element, const C_LoadContext& context, C_CfgDirPad& pad) {
     CXmlNodeWrapper type = element.child(u"Type");
     if (type.isNull()) return C_LoadContext::fail(kLoadDirPad, "No 'Type'");
-    const WString shape = type.text();
-    const bool circle = shape == u"Circle", fourWay = shape == u"FourWayCircle", square = shape == u"Square";
     // Any other shape makes an entry without geometry and keys, which does nothing.
-    if (!circle && !fourWay && !square) return 0;
+    const C_Keyword* shape = kDirPadShapes.find(type.text());
+    if (!shape) return 0;
+    const bool circle = shape->value == DIR_PAD_CIRCLE, square = shape->value == DIR_PAD_SQUARE;
 
     int32_t signalType = PAD_SIGNAL_DIGITAL, originX = 0, originY = 0;
     if (!readSignalType(element, kLoadDirPad, signalType) || !readOrigin(element, kLoadDirPad, originX, originY))
@@ -109,11 +106,11 @@ int32_t loadTwoWayPad(const CXmlNodeWrapper& element, const C_LoadContext& conte
         return -1;
     readOptional(element, u"HighBound", highBound);
     // The Type keyword is compared only once the values are read.
-    const WString shape = type.text();
-    if (shape == u"Vertical")
+    const C_Keyword* shape = kTwoWayPadShapes.find(type.text());
+    if (shape && shape->value == TWO_WAY_PAD_VERTICAL)
         pad.ctrl = std::make_unique<C_PadTwoWayCtrlVertical>(signalType, originX, originY, width, height, midOffset,
                                                              midLength, highBound);
-    else if (shape == u"Horizontal")
+    else if (shape && shape->value == TWO_WAY_PAD_HORIZONTAL)
         pad.ctrl = std::make_unique<C_PadTwoWayCtrlHorizon>(signalType, originX, originY, width, height, midOffset,
                                                             midLength, highBound);
     else

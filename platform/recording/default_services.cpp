@@ -10,6 +10,7 @@
 // INPUTMAP_OUTPUT names another backend linked into the module to send the
 // input to instead (x11 in the Linux module); with INPUTMAP_TRACE set as well,
 // its calls are traced too.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/native_libraries.h"
 #include "platform/output_backends.h"
 #include "platform/recording/recording_platform.h"
+#include "platform/trace_context.h"
 
 #if defined(_WIN32)
 #define RECORDING_EXPORT extern "C" __declspec(dllexport)
@@ -45,17 +47,38 @@ void scriptJoystickServer(RecordingPlatform& platform) {
         platform.setJoystickServer(0, device);
 }
 
-RecordingPlatform& recorder() {
-    static const bool virtualTime = flagSet("INPUTMAP_VIRTUAL_TIME");
-    static const bool prefix = virtualTime && flagSet("INPUTMAP_TIME_PREFIX");
-    static RecordingPlatform* self = nullptr;
+// A host that explains the trace gets each line with the phrases of the
+// thread that wrote it (kind 0), and the module's notes (kind 1).
+using ExplainWriter = void (*)(const char* line, const char* context, int kind);
+std::atomic<ExplainWriter> explainWriter{nullptr};
+// A note reaches the sink with this mark in front, which tells it from the
+// trace lines other threads write meanwhile.
+constexpr char kNoteMark = '\x01';
+
+RecordingPlatform* self = nullptr;
+
+TraceSink& sink() {
+    static const bool prefix = flagSet("INPUTMAP_VIRTUAL_TIME") && flagSet("INPUTMAP_TIME_PREFIX");
     static TraceSink sink([](const std::string& line) {
-        std::string out = prefix && self ? std::to_string(self->tickCount()) + " " + line : line;
+        const bool note = !line.empty() && line[0] == kNoteMark;
+        const std::string text = note ? line.substr(1) : line;
+        std::string out = prefix && self ? std::to_string(self->tickCount()) + " " + text : text;
+        if (ExplainWriter writer = explainWriter.load()) {
+            writer(out.c_str(), traceContext().c_str(), note ? 1 : 0);
+            return;
+        }
         out += '\n';  // one write per line: the host's threads print to the same stream
         std::fputs(out.c_str(), stdout);
         std::fflush(stdout);
     });
-    static RecordingPlatform platform(sink, virtualTime ? RecordingPlatform::Time::Virtual : RecordingPlatform::Time::Real,
+    return sink;
+}
+
+void writeNote(const std::string& note) { sink().line(kNoteMark + note); }
+
+RecordingPlatform& recorder() {
+    static const bool virtualTime = flagSet("INPUTMAP_VIRTUAL_TIME");
+    static RecordingPlatform platform(sink(), virtualTime ? RecordingPlatform::Time::Virtual : RecordingPlatform::Time::Real,
                                       &nativeLibraries());
     static const bool scripted = (scriptJoystickServer(platform), true);
     (void)scripted;
@@ -102,4 +125,14 @@ RECORDING_EXPORT uint32_t inputmap_clock_now() { return platform::recorder().tic
 // The host's desktop: a window with this title opens on top of the others.
 RECORDING_EXPORT void inputmap_window_open(const char16_t* title) {
     platform::recorder().openWindow(title ? WString(title) : WString());
+}
+
+// A host that explains the trace takes the lines over: each comes to writer
+// with the phrases of the thread that wrote it, and the module's notes (view
+// switches, pauses, dropped input) come too. Null gives the lines back to
+// standard output.
+RECORDING_EXPORT void inputmap_explain(platform::ExplainWriter writer) {
+    platform::recorder();
+    platform::explainWriter.store(writer);
+    platform::setTraceNotes(writer ? &platform::writeNote : nullptr);
 }

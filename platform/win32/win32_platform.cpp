@@ -2,10 +2,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include <cstdio>
-#include <mutex>
-
 #include "platform/native_libraries.h"
+#include "platform/stdout_console.h"
 #include "platform/platform.h"
 #include "platform/real_time_waiter.h"
 #include "platform/sliced_beep.h"
@@ -129,18 +127,6 @@ public:
     std::unique_ptr<Waiter> createWaiter() override { return std::make_unique<RealTimeWaiter>(*this); }
 };
 
-class StdoutConsole final : public Console {
-public:
-    void write(const std::string& text) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::fputs(text.c_str(), stdout);
-        std::fflush(stdout);
-    }
-
-private:
-    std::mutex mutex_;
-};
-
 }  // namespace
 
 Services& defaultServices() {
@@ -148,12 +134,11 @@ Services& defaultServices() {
     static Win32Windows windows;
     static Win32Sound sound;
     static Win32Clock clock;
-    static StdoutConsole console;
     static Services services{&input,
                              &windows,
                              &sound,
                              &clock,
-                             &console,
+                             &stdoutConsole(),
                              &nativeLibraries(),
                              &win32HidDevices(),
                              &win32JoystickClients(),

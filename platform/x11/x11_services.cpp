@@ -1,28 +1,15 @@
 // The X11 backend's services, registered as the output "x11". Plug-ins load
 // through the system loader and settings through the system XML reader, as
 // with the recording backend; there is no virtual joystick driver here.
-#include <cstdio>
-#include <mutex>
 
 #include "platform/native_libraries.h"
+#include "platform/stdout_console.h"
 #include "platform/output_backends.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/xml_dom.h"
 
 namespace platform {
 namespace {
-
-class StdoutConsole final : public Console {
-public:
-    void write(const std::string& text) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::fputs(text.c_str(), stdout);
-        std::fflush(stdout);
-    }
-
-private:
-    std::mutex mutex_;
-};
 
 class NoHidDevices final : public HidDevices {
 public:
@@ -46,10 +33,9 @@ public:
 
 Services& x11Services() {
     static X11Backend backend;
-    static StdoutConsole console;
     static NoHidDevices hid;
     static NoJoystickClients joystick;
-    static Services services{&backend,           &backend, &backend,  &backend.clock(),  &console,
+    static Services services{&backend,           &backend, &backend,  &backend.clock(),  &stdoutConsole(),
                              &nativeLibraries(), &hid,     &joystick, &systemXmlReader()};
     return services;
 }

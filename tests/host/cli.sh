@@ -95,5 +95,47 @@ if [[ "$virtual" == "0 120 " ]]; then
 else
   failed=$((failed + 1)); printf 'FAIL virtual-time-column: %s\n' "$virtual"
 fi
+# --macro warns on standard error and exits 3; --time gives the macro's own
+# virtual milliseconds.
+check macro-warning 3 "inputmap-host: --macro: {ENTR} matches no key name or command and is passed over (did you mean {ENTER}?)" --macro "a{ENTR}"
+check macro-layout 3 "U+00E9) cannot be typed on the keyboard layout" --macro "caf$(printf '\xc3\xa9')"
+check macro-clean 0 "keybd_event vk=0x41" --macro "a"
+check macro-time 0 "100 keybd_event vk=0x41 scan=0x1e flags=0x0" --time --macro "{WAIT 100}a"
+
+# --explain: where each line came from, notes of their own, Mod_Init's meaning.
+printf 'key 1 down\nkey 5 down\n' >"$dir/explain.session"
+check explain-line 0 "keybd_event vk=0x41 scan=0x1e flags=0x0
+    = A down   <- button 1 down in view v, key k (String) pressed, text \"a\", 'a'" --explain "$dir/k.xml" "$dir/explain.session"
+check explain-call 0 "> line 2: key 5 down
+# button 5 down: view v maps no key to it" --explain "$dir/k.xml" "$dir/explain.session"
+# ... from a pad's direction, a range trigger's step and a joystick key.
+printf '<S><StartView>v</StartView><KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key><Key name="j"><Type>VJ</Type><Content>DOWN:{BT1-DN}</Content></Key></KeyList><KeyRangeTrigger name="steer" mode="Normal"><RangeSetting><Range key="k">5:20:60:60</Range></RangeSetting></KeyRangeTrigger><AccSetting name="tilt" rate="50"><AccLowPassConst>25</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>X</Axis><AddToAngle>-90</AddToAngle><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting><ViewList><View name="v"><KeySetting><Key index="2">j</Key></KeySetting><DirPad><Type>Circle</Type><SignalType>Digital</SignalType><Origin>100,100</Origin><InRadius>10</InRadius><OutRadius>50</OutRadius><KeySetting><DirU>k</DirU></KeySetting></DirPad><Acc>tilt</Acc></View></ViewList></S>' >"$dir/roads.xml"
+printf 'touch 1 100 70 0\ntouch 1 100 70 3\nkey 2 down\nacc -0.17 0 -0.98\nacc -0.17 0 -0.98\nwait 20\n' >"$dir/roads.session"
+check explain-pad 0 "    = A down   <- touch in view v, DirPad 1, finger onto direction up, key k (String) pressed" --explain --virtual-time "$dir/roads.xml" "$dir/roads.session"
+check explain-joystick 0 "    = the joystick: buttons 1   <- button 2 down in view v, key j (VJ) pressed" --explain --virtual-time "$dir/roads.xml" "$dir/roads.session"
+check explain-range 0 "    = A down   <- range trigger steer, range 5 to 20, key k" --explain --virtual-time "$dir/roads.xml" "$dir/roads.session"
+check explain-x11 2 "--explain explains the trace: add --trace to --output" --explain --output x11 "$dir/s.xml"
+# ... from a plug-in's result, with the plug-ins the build made (INPUTMAP_PLUGINS, when given).
+if [[ -n "${INPUTMAP_PLUGINS:-}" ]]; then
+  printf '<S><StartView>v</StartView><KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key></KeyList><FuzzyModule name="flick" module="gesture"/><ViewList><View name="v"><Fuzzy><Module>flick</Module><ActionKey result="1">k</ActionKey></Fuzzy></View></ViewList></S>' >"$dir/flick.xml"
+  printf 'acc 0 0 -1\nacc 1.3 0 -1\n' >"$dir/flick.session"
+  check explain-plugin 0 "result=1
+    = the recognition plug-in reported result 1: the view's ActionKey of that result, if any, is pressed   <- accelerometer sample in view v, FuzzyModule flick
+keybd_event vk=0x41 scan=0x1e flags=0x0
+    = A down   <- accelerometer sample in view v, FuzzyModule flick, plug-in result 1, key k (String) pressed" --explain --data-dir "$INPUTMAP_PLUGINS" "$dir/flick.xml" "$dir/flick.session"
+fi
+check explain-init 1 "Mod_Init -> 6
+    = 6: the settings were not loaded" --explain "$dir/none.xml"
+
+# --check: the Linux build reads the file; the Windows build says where to.
+out="$("${host[@]}" --check "$dir/k.xml" 2>&1 | tr -d '\r')"; rc=$?
+if [[ ($rc -eq 0 && "$out" == *"k.xml: no problems found"*) || ($rc -eq 2 && "$out" == *"run --check with the Linux build"*) ]]; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1)); printf 'FAIL check: status %s\n%s\n' "$rc" "$out"
+fi
+check check-session 2 "--check takes one SETTINGS.xml and no session" --check "$dir/k.xml" "$dir/k.session"
+check strict-alone 2 "--strict goes with --check" --strict "$dir/k.xml"
+
 echo "host tool: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

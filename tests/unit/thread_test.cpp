@@ -77,11 +77,12 @@ TEST_F(ThreadTest, OnceOnTheRealThreadReleasesAfterClickTime) {
     auto down = std::find_if(s.begin(), s.end(), [](const Stamp& x) { return x.line == kDownA; });
     auto up = std::find_if(s.begin(), s.end(), [](const Stamp& x) { return x.line == kDownB; });
     ASSERT_TRUE(down != s.end() && up != s.end());
-    // The job's timeline counts from its submit, so that a late first step
-    // delays only the press: the release comes ClickTime after the submit
-    // (ticks are whole milliseconds), and after the press.
+    // Ticks are whole milliseconds and the hold is counted from the tick of
+    // the press, which is no earlier than the tick of the submit; the press's
+    // own stamp may come late on a busy machine, so the release is measured
+    // from the submit.
+    EXPECT_LT(down - s.begin(), up - s.begin());
     EXPECT_GE(duration_cast<milliseconds>(up->at - start).count(), 99);
-    EXPECT_GT(up->at, down->at);
     EXPECT_LT(duration_cast<milliseconds>(down->at - start).count(), 2000);
 }
 

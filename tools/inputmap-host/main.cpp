@@ -20,7 +20,10 @@
 #include <unistd.h>
 #endif
 
+#include "check.h"
+#include "explain.h"
 #include "keys/key_macro.h"
+#include "macro_check.h"
 #include "line_clock.h"
 #include "observer.h"
 #include "module/mod_host_slots.h"
@@ -35,10 +38,11 @@ namespace {
 const char kUsage[] =
     "usage: inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time] [--virtual-time]\n"
     "                     [--observe] [--joystick accept|refuse|absent] [--output NAME [--trace]]\n"
-    "                     SETTINGS.xml [SESSION]\n"
+    "                     [--explain] SETTINGS.xml [SESSION]\n"
     "       inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time]\n"
     "                     --serve [ADDR:]PORT [--record FILE] SETTINGS.xml\n"
-    "       inputmap-host --macro TEXT\n"
+    "       inputmap-host --check [--strict] [--data-dir DIR] SETTINGS.xml\n"
+    "       inputmap-host [--time] --macro TEXT\n"
     "\n"
     "Loads the input-mapping module, starts it on SETTINGS.xml, plays the host calls of\n"
     "SESSION and stops it. The module's lines and the host's trace go to standard output.\n"
@@ -58,6 +62,15 @@ const char kUsage[] =
     "  --joystick MODE       the stand-in joystick server: accept (default: the device\n"
     "                        appears on the first search), refuse (the connect fails) or\n"
     "                        absent (the device never appears) (the recording build only)\n"
+    "  --explain             follow every trace line with what it does and where it came\n"
+    "                        from (view, button or pad, key, text, trigger), show view\n"
+    "                        switches, pauses and dropped input on lines of their own,\n"
+    "                        each session call before it is made, and what Mod_Init's\n"
+    "                        answer means (the module's recording build)\n"
+    "  --check               load and stop the module without playing anything, then name\n"
+    "                        on standard error every problem of SETTINGS.xml with its\n"
+    "                        line, as FILE:LINE: <Element>: message (the Linux build)\n"
+    "  --strict              with --check: exit 3 when there is any problem\n"
     "  --output NAME         where the module's input goes: recording (the default: the\n"
     "                        trace on standard output) or x11 (real key and pointer\n"
     "                        events on the X display of DISPLAY; the Linux module only)\n"
@@ -66,7 +79,9 @@ const char kUsage[] =
     "                        (0: a free one) instead of playing a session: a phone's\n"
     "                        browser becomes the handset; Ctrl-C stops\n"
     "  --record FILE         with --serve: save the handset's calls as a session file\n"
-    "  --macro TEXT          print the events a macro text sends, then exit\n"
+    "  --macro TEXT          print the events a macro text sends, then exit; a warning on\n"
+    "                        standard error for each brace token that matches nothing and\n"
+    "                        each character the keyboard layout cannot type\n"
     "  --help                show this text\n"
     "\n"
     "Session lines (# starts a comment):\n"
@@ -78,7 +93,8 @@ const char kUsage[] =
     "  window TITLE          opens a visible top-level window\n"
     "\n"
     "Exit status: 0 when Mod_Init returned 0, 1 when it failed, 2 for bad usage, a\n"
-    "bad session line or a window that could not be opened.\n";
+    "bad session line or a window that could not be opened; 3 with --strict --check\n"
+    "when a problem was found and with --macro when it warned.\n";
 
 #if defined(_WIN32)
 const char kDefaultModule[] = "inputmap.dll";
@@ -211,12 +227,14 @@ bool readFile(const std::string& path, std::string& content) {
 // every call the workers are let finish what became due.
 // Answers false when a window could not be opened.
 bool play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, const VirtualClock& clock,
-          std::chrono::steady_clock::time_point t0, const std::function<bool(const std::string&)>& openWindow) {
+          std::chrono::steady_clock::time_point t0, const std::function<bool(const std::string&)>& openWindow,
+          bool explain) {
     auto seconds = [&] {
         if (clock.present()) return clock.now() / 1000.0;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
     for (const SessionStep& step : steps) {
+        if (explain) out(describeStep(step));
         switch (step.kind) {
             case SessionStep::Key:
                 if (cb.keyMapCallback) cb.keyMapCallback(step.code, step.pressed ? 1 : 0);
@@ -255,21 +273,31 @@ bool play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, con
 }
 
 // Runs one macro text on a fresh state and prints what it sends.
-int runMacro(const std::string& macroText) {
+// With --time, the milliseconds of the macro's own virtual clock.
+platform::RecordingPlatform* macroRecorder = nullptr;
+
+int runMacro(const std::string& macroText, bool timed) {
     platform::TraceSink sink([](const std::string& line) { out(line); });
     platform::RecordingPlatform recorder(sink, platform::RecordingPlatform::Time::Virtual,
                                          &platform::nativeLibraries());
+    macroRecorder = &recorder;
+    if (timed) virtualNow = [] { return macroRecorder->tickCount(); };
+    const std::vector<std::string> warnings = checkMacroText(text::fromUtf8(macroText), hostKeyScan());
     platform::setServices(&recorder.services());
     C_KeyMacro macro;
     bool ok = macro.run(text::fromUtf8(macroText));
     platform::setServices(nullptr);
+    virtualNow = nullptr;
+    macroRecorder = nullptr;
+    for (const std::string& w : warnings) std::fprintf(stderr, "inputmap-host: --macro: %s\n", w.c_str());
     if (!ok) std::fprintf(stderr, "inputmap-host: the macro stopped at a brace token longer than 299 characters\n");
-    return ok ? 0 : 1;
+    return !ok ? 1 : warnings.empty() ? 0 : 3;
 }
 
 int run(const std::vector<std::string>& args) {
     std::string module, dataDir, settingsFile, sessionFile, macroText, joystick, serveAddress, recordFile;
     bool haveDataDir = false, timed = false, macroMode = false, virtualTime = false, trace = false;
+    bool checkMode = false, strict = false, explain = false;
     [[maybe_unused]] bool observe = false;  // Windows only
     std::string output;
     std::vector<Setting> settings;
@@ -298,6 +326,12 @@ int run(const std::vector<std::string>& args) {
             size_t eq = s.find('=');
             if (eq == std::string::npos || eq == 0) return usageError("--setting needs NAME=VALUE, not '" + s + "'");
             settings.push_back({s.substr(0, eq), s.substr(eq + 1)});
+        } else if (a == "--check") {
+            checkMode = true;
+        } else if (a == "--strict") {
+            strict = true;
+        } else if (a == "--explain") {
+            explain = true;
         } else if (a == "--serve") {
             if (!value(serveAddress)) return usageError("--serve needs [ADDR:]PORT");
         } else if (a == "--record") {
@@ -329,11 +363,15 @@ int run(const std::vector<std::string>& args) {
     const bool recording = output.empty() || output == "recording";
     if (virtualTime && !recording) return usageError("--virtual-time needs the recording output");
     if (trace && recording) return usageError("--trace goes with another --output than recording");
+    if (explain && !recording && !trace) return usageError("--explain explains the trace: add --trace to --output");
     if (macroMode) {
         if (!positional.empty()) return usageError("--macro takes no settings file or session");
         if (!recording) return usageError("--macro only prints the events");
-        return runMacro(macroText);
+        return runMacro(macroText, timed);
     }
+    if (strict && !checkMode) return usageError("--strict goes with --check");
+    if (checkMode && positional.size() != 1) return usageError("--check takes one SETTINGS.xml and no session");
+    if (checkMode && !serveAddress.empty()) return usageError("--check plays nothing: it takes no --serve");
     if (positional.empty() || positional.size() > 2) return usageError("expected SETTINGS.xml and at most one SESSION");
     settingsFile = positional[0];
     if (positional.size() == 2) sessionFile = positional[1];
@@ -353,6 +391,16 @@ int run(const std::vector<std::string>& args) {
     if (!named)
         settings.push_back(
             {"ModuleSettingFile", haveDataDir ? settingFromDataDir(settingsFile, dataDir) : fileNameOf(settingsFile)});
+    CheckReport report;
+    if (checkMode) {
+        report = checkSettingsFile(settingsFile, dataDir);
+        if (!report.available) {
+            std::fprintf(stderr,
+                         "inputmap-host: --check reads the settings file with libxml2 for its line numbers, and this "
+                         "Windows build has none: run --check with the Linux build's inputmap-host\n");
+            return 2;
+        }
+    }
     if (module.empty()) module = programFolder(args[0]) + "/" + kDefaultModule;
 
     // Read by the module's recording backend when it loads.
@@ -449,14 +497,24 @@ int run(const std::vector<std::string>& args) {
     auto t0 = std::chrono::steady_clock::now();
     TracingHost host(settings);
     host.handset = server.get();
+    auto explainTrace =
+        reinterpret_cast<void (*)(void (*)(const char*, const char*, int))>(loader.symbol(library, "inputmap_explain"));
+    if (explain && explainTrace) {
+        setExplainOutput({virtualTime && timed});
+        explainTrace(&explainModuleLine);
+    } else if (explain) {
+        std::fprintf(stderr, "inputmap-host: --explain: '%s' has no trace to explain (only the recording build has "
+                             "one); the host's calls are explained\n", module.c_str());
+    }
     mod.setDataInfo(text::fromUtf8(dataDir).c_str());
     int32_t result = mod.init(&host);
     out("Mod_Init -> " + std::to_string(result));
+    if (explain) out("    = " + initResultMeaning(result));
     bool played = true;
     if (server) {
         if (result == 0) server->run(host.callbacks);
     } else {
-        played = play(steps, host.callbacks, virtualClock, t0, openWindow);
+        played = play(steps, host.callbacks, virtualClock, t0, openWindow, explain);
     }
     mod.exit();
 #if defined(_WIN32)
@@ -465,10 +523,21 @@ int run(const std::vector<std::string>& args) {
     host.handset = nullptr;
     server.reset();
     virtualNow = nullptr;
+    if (explainTrace) explainTrace(nullptr);
     std::fflush(stdout);
     clock.stop();
     loader.unload(library);
     if (!played) return 2;
+    if (checkMode) {
+        for (const CheckFinding& f : report.findings)
+            std::fprintf(stderr, "%s\n", formatFinding(settingsFile, f).c_str());
+        std::fprintf(stderr, "%s: %s\n", settingsFile.c_str(),
+                     report.findings.empty() ? "no problems found"
+                     : report.findings.size() == 1 ? "1 problem"
+                                                     : (std::to_string(report.findings.size()) + " problems").c_str());
+        if (result != 0) return 1;
+        return strict && !report.findings.empty() ? 3 : 0;
+    }
     return result == 0 ? 0 : 1;
 }
 

@@ -1,0 +1,318 @@
+#!/usr/bin/env bash
+# inputmap-host --check: each problem it names, in a small file of its own,
+# with the line it is on; the exit status; and the examples, which must be
+# clean.
+#   check.sh EXAMPLES-DIR HOST-COMMAND...
+set -uo pipefail
+examples="$1"
+shift
+host=("$@")
+passed=0
+failed=0
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); printf 'FAIL %s\n' "$*"; }
+
+# finds NAME LINE TEXT: the settings file on standard input; --check must
+# name TEXT on a line NAME.xml:LINE: (LINE 0: the whole file, NAME.xml:).
+finds() {
+  local name="$1" line="$2" text="$3" out want
+  cat >"$name.xml"
+  out="$("${host[@]}" --check "$name.xml" 2>&1 >/dev/null | tr -d '\r')"
+  if [[ "$line" == 0 ]]; then want="$name.xml: "; else want="$name.xml:$line:"; fi
+  if grep -F -- "$want" <<<"$out" | grep -qF -- "$text"; then pass; else fail "$name: want $want ... $text in:"; printf '%s\n' "$out"; fi
+}
+
+# The parts every file below needs to be clean but for its one problem.
+head='<S><StartView>Main</StartView>'
+keys='<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key></KeyList>'
+view='<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting></View></ViewList></S>'
+
+out="$("${host[@]}" --check missing-file.xml 2>&1 >/dev/null)"; rc=$?
+[[ $rc -eq 1 && "$out" == *"missing-file.xml: no such file"* ]] && pass || fail "missing-file: status $rc: $out"
+
+finds xml-error 3 'xml-error.xml:3:' <<EOF
+$head
+$keys
+<ViewList><View name="Main"></ViewList></S>
+EOF
+
+finds unknown-element 3 '<KeyLst>: is not read inside <S>: it and what it holds are passed over (did you mean <KeyList>?)' <<EOF
+$head
+$keys
+<KeyLst/>
+$view
+EOF
+
+finds unknown-attribute 3 '<Key index="1">: has no attribute "indx"' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1" indx="2">k</Key></KeySetting></View></ViewList></S>
+EOF
+
+finds misspelt-key-name 4 '"kk" names no key (did you mean "k"?)' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting>
+<Key index="1">kk</Key></KeySetting></View></ViewList></S>
+EOF
+
+finds keyword 2 '<Type> "Strng" is not a key type; one of Button, Click, String, VJ, SwitchView or JUXMouse (did you mean String?)' <<EOF
+$head<KeyList>
+<Key name="k"><Type>Strng</Type><Content>a</Content></Key></KeyList>
+$view
+EOF
+
+finds start-view 1 '<StartView>: "Mian" names no view (did you mean "Main"?)' <<EOF
+<S><StartView>Mian</StartView>
+$keys
+$view
+EOF
+
+finds switch-target 3 '<View> "Menuu" names no view (did you mean "Menu"?)' <<EOF
+$head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
+<Key name="go"><Type>SwitchView</Type>
+<View>Menuu</View></Key></KeyList>
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key><Key index="9">go</Key></KeySetting></View>
+<View name="Menu"><KeySetting><Key index="1">k</Key></KeySetting></View></ViewList></S>
+EOF
+
+finds unreachable-view 4 '<View name="Menu">: no key can reach this view' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting></View>
+<View name="Menu"/></ViewList></S>
+EOF
+
+finds unused-key 3 '<Key name="spare">: no view, pad, range trigger, shake or plug-in result uses this key' <<EOF
+$head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
+<Key name="x"><Type>String</Type><Content>b</Content></Key>
+<Key name="spare"><Type>String</Type><Content>c</Content></Key></KeyList>
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key><Key index="2">x</Key></KeySetting></View></ViewList></S>
+EOF
+
+finds overlapping-pads 5 '<TwoWayPad> overlaps the <DirPad> of line 4' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+<DirPad><Type>Circle</Type><SignalType>Digital</SignalType><Origin>100,100</Origin><InRadius>10</InRadius><OutRadius>50</OutRadius><KeySetting><DirU>k</DirU></KeySetting></DirPad>
+<TwoWayPad><Type>Horizontal</Type><SignalType>Digital</SignalType><Origin>140,90</Origin><Width>100</Width><Height>20</Height><MidOffset>50</MidOffset><MidLength>5</MidLength><KeySetting><DirL>k</DirL></KeySetting></TwoWayPad>
+</View></ViewList></S>
+EOF
+
+finds mouse-pad-overlap 5 "<MousePad> overlaps the <DirPad> of line 4: a finger there presses the pad's keys and moves the pointer too" <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+<DirPad><Type>Square</Type><SignalType>Digital</SignalType><Origin>0,0</Origin><Width1>10</Width1><Width2>10</Width2><Width3>10</Width3><Height1>10</Height1><Height2>10</Height2><Height3>10</Height3><KeySetting><DirU>k</DirU></KeySetting></DirPad>
+<MousePad><Origin>20,20</Origin></MousePad>
+</View></ViewList></S>
+EOF
+
+finds not-a-number 3 '<RepeatTime>: "fast" is not a number: it reads as 0' <<EOF
+$head
+<KeyTriggerObject name="w"/><KeyTriggerSetting name="t"><Mode>Normal</Mode>
+<RepeatTime>fast</RepeatTime></KeyTriggerSetting>
+<KeyList><Key name="k"><Type>String</Type><Content>a</Content><KeyTrigger setting="t">w</KeyTrigger></Key></KeyList>
+$view
+EOF
+
+finds beyond-32-bits 3 'index: "4294967297" lies beyond the 32-bit range: it reads as 2147483647' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="4294967297">k</Key></KeySetting></View></ViewList></S>
+EOF
+
+finds click-wait 4 "the key's WAIT of 50 ms exceeds the RepeatTime of 30 ms" <<EOF
+$head
+<KeyTriggerObject name="w"/><KeyTriggerSetting name="t"><Mode>Click</Mode><RepeatTime>30</RepeatTime></KeyTriggerSetting>
+<KeyList><Key name="k"><Type>Click</Type><Content>DOWN:a,UP:b,WAIT:50</Content>
+<KeyTrigger setting="t">w</KeyTrigger></Key></KeyList>
+$view
+EOF
+
+finds unknown-token 3 '{ENTR} matches no key name or command and is passed over (did you mean {ENTER}?)' <<EOF
+$head<KeyList>
+<Key name="k"><Type>Button</Type>
+<Content>DOWN:{CTRL-DN}x{ENTR},UP:{LCTRL-UP}</Content></Key></KeyList>
+$view
+EOF
+
+finds hold-word 3 '{CTRL-DN} matches no key name or command and is passed over (did you mean {LCTRL-DN}?)' <<EOF
+$head<KeyList>
+<Key name="k"><Type>Button</Type>
+<Content>DOWN:{CTRL-DN}x,UP:{LCTRL-UP}</Content></Key></KeyList>
+$view
+EOF
+
+finds huge-count 3 '{ENTER -1} types 65,535 ENTER keys' <<EOF
+$head<KeyList>
+<Key name="k"><Type>String</Type>
+<Content>{ENTER -1}</Content></Key></KeyList>
+$view
+EOF
+
+finds long-wait 3 'a wait of 600,000 ms holds up its key for about 10 minutes' <<EOF
+$head<KeyList>
+<Key name="k"><Type>String</Type>
+<Content>a{WAIT 600000}b</Content></Key></KeyList>
+$view
+EOF
+
+finds hex-vkey 2 '{VKEY 0x41}: the code is read in decimal, so "0x41" gives 0; write {VKEY 65}' <<EOF
+$head<KeyList>
+<Key name="k"><Type>String</Type><Content>{VKEY 0x41}</Content></Key></KeyList>
+$view
+EOF
+
+finds comma-in-button 2 'a '"','"' ends a part: write {VKEY 188} to type a comma' <<EOF
+$head<KeyList>
+<Key name="k"><Type>Button</Type><Content>DOWN:a,b</Content></Key></KeyList>
+$view
+EOF
+
+finds blanks-in-name 2 'the blanks around name " k " are dropped: the name is "k"' <<EOF
+$head<KeyList>
+<Key name=" k "><Type>String</Type><Content>a</Content></Key></KeyList>
+$view
+EOF
+
+finds joystick-token 3 'DOWN script: {BT17-DN} matches no joystick token and is passed over (did you mean {BT1-DN}?)' <<EOF
+$head<KeyList>
+<Key name="k"><Type>VJ</Type>
+<Content>DOWN:{BT17-DN}{XPOS-DN},UP:{XPOS-UP}</Content></Key></KeyList>
+$view
+EOF
+
+finds joystick-case 2 '{bt1-dn} matches no joystick token and is passed over (did you mean {BT1-DN}?)' <<EOF
+$head<KeyList>
+<Key name="k"><Type>VJ</Type><Content>DOWN:{bt1-dn},UP:{BT1-UP}</Content></Key></KeyList>
+$view
+EOF
+
+finds joystick-empty 2 'holds no joystick token in a DOWN: or UP: script: Create Key failed.' <<EOF
+$head<KeyList>
+<Key name="k"><Type>VJ</Type><Content>Down:{BT1-DN}</Content></Key></KeyList>
+$view
+EOF
+
+finds hardware-id 2 '<JoyStickHardwareId>: "feed:0016" is not vid_XXXX&pid_XXXX' <<EOF
+$head
+<JoyStickHardwareId>feed:0016</JoyStickHardwareId>
+$keys
+$view
+EOF
+
+# An accelerometer setting, a range trigger and the view that binds them.
+range='<KeyRangeTrigger name="steer" mode="Symmetric"><Key1>k</Key1><Key2>k</Key2><RangeSetting><Range>10:90:50:50</Range></RangeSetting></KeyRangeTrigger>'
+acc='<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>'
+accview='<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting><Acc>tilt</Acc></View></ViewList></S>'
+
+finds range-mode 3 'mode "Symetric" is not a range trigger mode; one of Normal or Symmetric (did you mean Symmetric?)' <<EOF
+$head
+$keys
+<KeyRangeTrigger name="steer" mode="Symetric"><Key1>k</Key1><Key2>k</Key2><RangeSetting><Range>10:90:50:50</Range></RangeSetting></KeyRangeTrigger>
+$acc
+$accview
+EOF
+
+finds range-text 4 '<Range> "10:90:50" needs four numbers, low:high:onTime:offTime' <<EOF
+$head
+$keys
+<KeyRangeTrigger name="steer" mode="Symmetric"><Key1>k</Key1><Key2>k</Key2><RangeSetting>
+<Range>10:90:50</Range></RangeSetting></KeyRangeTrigger>
+$acc
+$accview
+EOF
+
+finds acc-axis 5 '<Axis> "x" is not an axis; one of X, Y or Z' <<EOF
+$head
+$keys
+$range
+<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger">
+<Axis>x</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>
+$accview
+EOF
+
+finds acc-type 4 '<Action type="Shake">: type "Shake" is not an action type; one of AxisRangeTrigger or SimpleShake' <<EOF
+$head
+$keys
+$range
+<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="Shake"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>
+$accview
+EOF
+
+finds acc-unbound 4 '<AccSetting name="tilt">: no view binds this AccSetting with <Acc>: its action never runs' <<EOF
+$head
+$keys
+$range
+$acc
+$view
+EOF
+
+finds range-unfed 3 "<KeyRangeTrigger name=\"steer\">: no AccSetting's AxisRangeTrigger feeds this range trigger" <<EOF
+$head
+$keys
+$range
+$view
+EOF
+
+finds acc-name 3 '<Acc> "tlit" names no AccSetting (did you mean "tilt"?)' <<EOF
+$head
+$keys$range$acc
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting><Acc>tilt</Acc><Acc>tlit</Acc></View></ViewList></S>
+EOF
+
+finds plugin-library 3 '<FuzzyModule name="flick">: no plug-in library "./gestur.so"' <<EOF
+$head
+$keys
+<FuzzyModule name="flick" module="gestur"/>
+$view
+EOF
+
+finds plugin-name 4 '<Module> "flik" names no FuzzyModule (did you mean "flick"?)' <<EOF
+$head
+$keys
+<FuzzyModule name="flick" module="gestur"/>
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting><Fuzzy><Module>flik</Module></Fuzzy></View></ViewList></S>
+EOF
+
+finds plugin-result 4 '<ActionKey result="1">: "kk" names no key (did you mean "k"?)' <<EOF
+$head
+$keys
+<FuzzyModule name="flick" module="gestur"/>
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting><Fuzzy><Module>flick</Module><ActionKey result="1">kk</ActionKey></Fuzzy></View></ViewList></S>
+EOF
+
+# A clean file: no problem, status 0; --strict with a problem: status 3;
+# a file that does not load: status 1.
+printf '%s\n%s\n%s\n' "$head" "$keys" "$view" >clean.xml
+out="$("${host[@]}" --check --strict clean.xml 2>&1)"; rc=$?
+[[ $rc -eq 0 && "$out" == *"clean.xml: no problems found"* ]] && pass || fail "clean: status $rc: $out"
+"${host[@]}" --check --strict start-view.xml >/dev/null 2>&1; rc=$?
+[[ $rc -eq 3 ]] && pass || fail "strict: status $rc (want 3)"
+"${host[@]}" --check start-view.xml >/dev/null 2>&1; rc=$?
+[[ $rc -eq 0 ]] && pass || fail "not strict: status $rc (want 0)"
+"${host[@]}" --check keyword.xml >/dev/null 2>&1; rc=$?
+[[ $rc -eq 1 ]] && pass || fail "load failure: status $rc (want 1)"
+out="$("${host[@]}" --check keyword.xml 2>/dev/null)"
+[[ "$out" == *"ERR:C_Cfg::loadKey:Un-Support 'type'"* ]] && pass || fail "module's own lines on standard output: $out"
+
+# Every example is clean; the plug-in example finds its library in the
+# folder of the plug-ins this build made (INPUTMAP_PLUGINS).
+for example in "$examples"/*.xml; do
+  out="$(cd "$(dirname "$example")" && "${host[@]}" --check --strict "$(basename "$example")" 2>&1 >/dev/null)"; rc=$?
+  [[ $rc -eq 0 ]] && pass || fail "example $(basename "$example"): status $rc: $out"
+done
+if [[ -n "${INPUTMAP_PLUGINS:-}" ]]; then
+  out="$("${host[@]}" --check --strict --data-dir "$INPUTMAP_PLUGINS" "$examples/gesture/gesture.xml" 2>&1 >/dev/null)"; rc=$?
+  [[ $rc -eq 0 ]] && pass || fail "example gesture.xml: status $rc: $out"
+else
+  fail "INPUTMAP_PLUGINS is not set: the plug-in example is not checked"
+fi
+
+echo "check: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -1,0 +1,28 @@
+// inputmap-host --check: reads a settings file as the module will and names
+// every problem it finds, each with its line, not only the first: XML errors,
+// unknown elements and attributes, values outside their keyword sets, names
+// that resolve to nothing, views no key reaches, keys nothing uses,
+// overlapping pads, numbers that are not numbers, macro texts that will not
+// do what they seem to.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CheckFinding {
+    int line = 0;       // 0 when the finding is about the whole file
+    int column = 0;     // XML errors only
+    std::string where;  // the element, as <Key name="jump">; empty for XML errors
+    std::string message;
+};
+
+struct CheckReport {
+    bool available = true;  // false: this build has no reader with line numbers
+    std::vector<CheckFinding> findings;
+};
+
+// dataDirectory: where the module will look for sound files.
+CheckReport checkSettingsFile(const std::string& path, const std::string& dataDirectory);
+
+// One line per finding, FILE:LINE: <Element>: message.
+std::string formatFinding(const std::string& file, const CheckFinding& finding);
