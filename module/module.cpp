@@ -36,6 +36,9 @@ void tearDown() {
         s.controller.reset();
     }
     s.cfg.reset();
+    // Every thread has ended: what a macro text left down (a key-down without
+    // its key-up, a mouse button) is let go now.
+    platform::releaseHeldInput();
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ public:
     virtual void messageBox(const WString& text, const WString& caption) = 0;
 };
 
-// Sounds are started and not waited for; a beep blocks for its duration.
+// Sounds are started and not waited for; a beep blocks for its duration, and
+// on a worker thread ends early once the worker is stopped.
 class Sound {
 public:
     virtual ~Sound() = default;
@@ -201,8 +202,15 @@ Services& services();
 void setServices(const Services* replacement);  // null restores the default
 Services& defaultServices();
 
+// The input the module sends: each call goes to the input service in force,
+// and the keys and mouse buttons that its events hold down are noted.
+Input& input();
+// A key-up for every key and a button-up for every mouse button that events
+// sent through input() have left down, so that nothing stays down once the
+// module is gone. Called when no other thread sends input.
+void releaseHeldInput();
+
 // Shorthands for the core.
-inline Input& input() { return *services().input; }
 inline Windows& windows() { return *services().windows; }
 inline Sound& sound() { return *services().sound; }
 inline Clock& clock() { return *services().clock; }

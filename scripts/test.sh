@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: native, sanitizers (address and
-# undefined behaviour; threads for the threaded parts) and the 32-bit Windows
-# build under Wine. Installs what is missing first.
+# undefined behaviour; threads) and the 32-bit Windows build under Wine; then
+# each fuzz target for FUZZ_SECONDS (60 by default). Installs what is missing
+# first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +23,6 @@ cmake --build --preset bench
 run_preset asan
 run_preset tsan
 run_preset win32
+
+echo "=== fuzz ===" >&2
+scripts/fuzz.sh "${FUZZ_SECONDS:-60}"

@@ -160,6 +160,29 @@ void RecordingPlatform::noteKey(uint8_t vk, bool up) {
     }
 }
 
+void RecordingPlatform::noteMouseButtons(uint32_t flags) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (flags & MOUSE_LEFTDOWN) mouseButtons_ |= MOUSE_LEFTDOWN;
+    if (flags & MOUSE_LEFTUP) mouseButtons_ &= ~MOUSE_LEFTDOWN;
+    if (flags & MOUSE_RIGHTDOWN) mouseButtons_ |= MOUSE_RIGHTDOWN;
+    if (flags & MOUSE_RIGHTUP) mouseButtons_ &= ~MOUSE_RIGHTDOWN;
+}
+
+std::vector<std::string> RecordingPlatform::heldInputs() const {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    std::vector<std::string> held;
+    for (int vk = 0; vk < 256; ++vk)
+        if (keyState_[vk] & 0x80) held.push_back("key " + hex(static_cast<uint32_t>(vk)));
+    if (mouseButtons_ & MOUSE_LEFTDOWN) held.push_back("mouse left");
+    if (mouseButtons_ & MOUSE_RIGHTDOWN) held.push_back("mouse right");
+    return held;
+}
+
+void RecordingPlatform::limitHostPauses(uint32_t totalMs) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    hostPauseBudget_ = totalMs;
+}
+
 void RecordingPlatform::keybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) {
     sink_.line("keybd_event vk=" + hex(vk) + " scan=" + hex(scan) + " flags=" + hex(flags));
     noteKey(vk, (flags & KEYEVENTF_KEYUP_FLAG) != 0);
@@ -183,11 +206,13 @@ void RecordingPlatform::sendMouseInputs(const MouseInput* inputs, size_t count) 
     for (size_t i = 0; i < count; ++i)
         line += (i ? " | mouse flags=" : " mouse flags=") + hex(inputs[i].flags) + " time=" + dec(inputs[i].time);
     sink_.line(line);
+    for (size_t i = 0; i < count; ++i) noteMouseButtons(inputs[i].flags);
     if (next_) next_->input->sendMouseInputs(inputs, count);
 }
 
 void RecordingPlatform::mouseEvent(uint32_t flags, int32_t dx, int32_t dy) {
     sink_.line("mouse_event flags=" + hex(flags) + " dx=" + dec(dx) + " dy=" + dec(dy));
+    noteMouseButtons(flags);
     if (next_) next_->input->mouseEvent(flags, dx, dy);
 }
 
@@ -337,12 +362,20 @@ void RecordingPlatform::sleep(uint32_t milliseconds) {
 // A worker's pause goes through its waiter; a pause of the host's thread
 // moves the virtual clock, running what falls due meanwhile.
 void RecordingPlatform::wait(uint32_t milliseconds) {
-    if (Waiter* waiter = currentWaiter())
+    if (Waiter* waiter = currentWaiter()) {
         waiter->sleep(milliseconds);
-    else if (time_ == Time::Virtual)
+    } else if (time_ == Time::Virtual) {
+        {
+            std::lock_guard<std::mutex> lock(stateMutex_);
+            if (hostPauseBudget_) {
+                if (milliseconds > *hostPauseBudget_) milliseconds = *hostPauseBudget_;
+                *hostPauseBudget_ -= milliseconds;
+            }
+        }
         virtualClock_.advance(milliseconds);
-    else
+    } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
 }
 
 std::unique_ptr<Waiter> RecordingPlatform::createWaiter() {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,13 @@ public:
     void settle() { virtualClock_.settle(); }
     bool virtualTime() const { return time_ == Time::Virtual; }
     uint8_t keyStateOf(uint8_t vk) const;
+    // What the injected input holds down now, as "key 0x20", "mouse left" or
+    // "mouse right"; empty when nothing is down.
+    std::vector<std::string> heldInputs() const;
+    // Virtual clock: pauses of the host's thread move the clock by at most
+    // totalMs in all, and by nothing after that, so that a fuzzed text cannot
+    // make one run replay days of worker steps. Unlimited unless called.
+    void limitHostPauses(uint32_t totalMs);
 
     // Input
     void keybdEvent(uint8_t vk, uint8_t scan, uint32_t flags) override;
@@ -131,6 +139,7 @@ private:
     std::string quotedTitle(Handle window);
     void wait(uint32_t milliseconds);
     void noteKey(uint8_t vk, bool up);
+    void noteMouseButtons(uint32_t flags);
     void joystickConnected();     // the scripted device will appear among the HID devices
     void joystickDisconnected();  // and goes again
 
@@ -140,8 +149,10 @@ private:
     const Services* next_ = nullptr;
     VirtualClock virtualClock_;
     uint32_t version_ = 0x1DB10106;  // 6.1 build 7601: bit 31 clear, the NT family
-    mutable std::mutex stateMutex_;  // guards keyState_, windows_, pending_ and the HID and joystick script
+    mutable std::mutex stateMutex_;  // guards keyState_, mouseButtons_, hostPauseBudget_, windows_, pending_ and the HID and joystick script
     uint8_t keyState_[256] = {};
+    uint32_t mouseButtons_ = 0;  // MOUSE_LEFTDOWN and MOUSE_RIGHTDOWN bits of the buttons held
+    std::optional<uint32_t> hostPauseBudget_;  // ms the host's pauses may still move the clock; none: no limit
     std::vector<Window> windows_;
     std::string pending_;  // console text not yet ended by a line feed
     std::vector<WString> hidPaths_;

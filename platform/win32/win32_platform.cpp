@@ -6,6 +6,7 @@
 #include "platform/stdout_console.h"
 #include "platform/platform.h"
 #include "platform/real_time_waiter.h"
+#include "platform/sliced_beep.h"
 #include "platform/xml_dom.h"
 #include "platform/win32/win32_services.h"
 
@@ -70,6 +71,9 @@ BOOL CALLBACK visitWindow(HWND window, LPARAM param) {
     return (*visit)(reinterpret_cast<Windows::Handle>(window)) ? TRUE : FALSE;
 }
 
+// How long a message to a window may hold up the sender, ms.
+constexpr UINT kMessageTimeoutMs = 50;
+
 class Win32Windows final : public Windows {
 public:
     Handle findWindow(const WString& title) override {
@@ -81,10 +85,19 @@ public:
     int getWindowText(Handle window, char16_t* buffer, int size) override {
         return GetWindowTextW(hwnd(window), reinterpret_cast<wchar_t*>(buffer), size);
     }
+    // A window that does not answer holds up no thread of the module: a
+    // worker waiting on it could not be stopped. The answer is not used.
     intptr_t sendMessage(Handle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) override {
-        return SendMessageW(hwnd(window), msg, wParam, lParam);
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(hwnd(window), msg, wParam, lParam, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &result);
+        return static_cast<intptr_t>(result);
     }
-    bool showWindow(Handle window, int command) override { return ShowWindow(hwnd(window), command) != 0; }
+    // Another thread's window is shown without waiting for it to answer.
+    bool showWindow(Handle window, int command) override {
+        if (GetWindowThreadProcessId(hwnd(window), nullptr) != GetCurrentThreadId())
+            return ShowWindowAsync(hwnd(window), command) != 0;
+        return ShowWindow(hwnd(window), command) != 0;
+    }
     bool setForegroundWindow(Handle window) override { return SetForegroundWindow(hwnd(window)) != 0; }
     void setFocus(Handle window) override { SetFocus(hwnd(window)); }
     void messageBox(const WString& text, const WString& caption) override {
@@ -95,7 +108,10 @@ public:
 class Win32Sound final : public Sound {
 public:
     bool playSound(const WString& path, uint32_t flags) override { return sndPlaySoundW(wz(path), flags) != 0; }
-    void beep(uint32_t frequency, uint32_t milliseconds) override { Beep(frequency, milliseconds); }
+    // On a worker thread a long beep plays in slices and ends once the worker stops.
+    void beep(uint32_t frequency, uint32_t milliseconds) override {
+        beepInSlices(frequency, milliseconds, [](uint32_t f, uint32_t ms) { Beep(f, ms); });
+    }
 };
 
 class Win32Clock final : public Clock {

@@ -60,6 +60,18 @@ void release(T*& p) {
 
 IXMLDOMNode* node(XmlElement e) { return static_cast<IXMLDOMNode*>(const_cast<void*>(e)); }
 
+// Only a file on a disk that this process can read is a settings file: a
+// directory, a device (NUL, CON, COM1), a pipe, a URL or a file that is locked
+// or not ours fails here, before the parser is given the path.
+bool readableDiskFile(const WString& path) {
+    HANDLE file = CreateFileW(wz(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    return disk;
+}
+
 // Elements are DOM nodes. The document holds one reference to each node it
 // hands out and lets go of them all when it goes, so that an element stays
 // valid as long as its document, as the loaders expect.
@@ -74,6 +86,9 @@ public:
     MsxmlDocument& operator=(const MsxmlDocument&) = delete;
 
     bool load(const WString& path) override {
+        // After a failed load the document has no root, as after a parse error.
+        loaded_ = false;
+        if (!readableDiskFile(path)) return false;
         doc_->put_async(VARIANT_FALSE);
         configureParsing();
         VARIANT source;
@@ -83,11 +98,12 @@ public:
         VARIANT_BOOL ok = VARIANT_FALSE;
         HRESULT hr = doc_->load(source, &ok);
         VariantClear(&source);
-        return hr == S_OK && ok == VARIANT_TRUE;
+        loaded_ = hr == S_OK && ok == VARIANT_TRUE;
+        return loaded_;
     }
     XmlElement root() const override {
         IXMLDOMElement* element = nullptr;
-        if (FAILED(doc_->get_documentElement(&element)) || !element) return nullptr;
+        if (!loaded_ || FAILED(doc_->get_documentElement(&element)) || !element) return nullptr;
         IXMLDOMNode* n = nullptr;
         HRESULT hr = element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(&n));
         release(element);
@@ -168,6 +184,7 @@ private:
 
     IXMLDOMDocument* doc_;
     mutable std::vector<IXMLDOMNode*> held_;
+    bool loaded_ = false;
 };
 
 std::unique_ptr<XmlDocument> createMsxmlDocument() {

@@ -91,6 +91,8 @@ try {
   const url = await until('the page address', () => (messages.match(/http:\/\/127\.0\.0\.1:\d+\/#[0-9a-f]{32}/) || [])[0]);
   const origin = new URL(url).origin;
   const token = url.split('#')[1];
+  // The address comes first; the QR code and the closing line follow it.
+  await until('the whole banner', () => messages.includes("Open it in the handset's browser."));
   check('banner has a QR code', /[\u2580\u2584\u2588]{20}/.test(messages), messages);
 
   browser = await puppeteer.launch({

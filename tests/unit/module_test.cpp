@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "recording_fixture.h"
 
 namespace {
@@ -110,6 +112,42 @@ TEST_F(ModuleTest, OnlyTheLowBitsOfNarrowArgumentsCount) {
     EXPECT_TRUE(trace().empty()) << joinLines(trace());
     Mod_OnKeyMap(0x10007, 1);
     EXPECT_FALSE(trace().empty());
+}
+
+TEST_F(ModuleTest, ExitLetsGoOfWhatMacroTextsLeftDown) {
+    // Texts that hold keys or buttons without letting go, pressed once before
+    // the exit: after the view's reset, what is still down is released as it
+    // was pressed (a key-up with the key-down's scan code and extended flag).
+    const struct {
+        const char* type;
+        const char* content;
+        Lines afterExit;
+    } rows[] = {
+        {"String", "{SPE-DN}", {"keybd_event vk=0x20 scan=0x39 flags=0x2"}},
+        {"String", "{UAR-DN}{KEYDOWN}b", {"keybd_event vk=0x26 scan=0x48 flags=0x3", "keybd_event vk=0x42 scan=0x30 flags=0x2"}},
+        {"String", "{MOUSEDOWN}{MOUSERDOWN}", {"SendInput mouse flags=0x4 time=0", "SendInput mouse flags=0x10 time=0"}},
+        {"Button", "DOWN:{SPE-DN},UP:{SPE-UP}{TAB-DN}",
+         {"keybd_event vk=0x20 scan=0x39 flags=0x2", "keybd_event vk=0x9 scan=0xf flags=0x0",
+          "keybd_event vk=0x9 scan=0xf flags=0x2"}},
+        {"String", "{SPE-DN}{SPE-UP}a", {}},
+    };
+    for (const auto& r : rows) {
+        const std::string xml = settingsWith(std::string("<KeyList><Key name=\"k\"><Type>") + r.type + "</Type><Content>" +
+                                             r.content + "</Content></Key></KeyList>"
+                                             "<ViewList><View name=\"main\"><KeySetting><Key index=\"1\">k</Key>"
+                                             "</KeySetting></View></ViewList>");
+        ASSERT_EQ(startModule(xml), 0) << r.content;
+        Mod_OnKeyMap(1, 1);
+        clearTrace();
+        Mod_Exit();
+        Lines t = trace();
+        auto exit = std::find(t.begin(), t.end(), "Call Mod_Exit");
+        ASSERT_NE(exit, t.end()) << r.content;
+        EXPECT_EQ(Lines(exit + 1, t.end()), r.afterExit) << r.content << "\n" << joinLines(t);
+        EXPECT_TRUE(recorder.heldInputs().empty()) << r.content << "\n" << joinLines(recorder.heldInputs());
+        Mod_Exit();
+        EXPECT_EQ(trace().back(), "Call Mod_Exit") << "released once only";
+    }
 }
 
 TEST_F(ModuleTest, DataDirectoryIsKeptWhenAnEmptyOneArrives) {

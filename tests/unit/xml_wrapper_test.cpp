@@ -1,5 +1,9 @@
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#ifdef _WIN32
+#include <share.h>
+#endif
 
 #include "config/xml/xml_wrapper.h"
 #include "recording_fixture.h"
@@ -124,7 +128,19 @@ TEST_F(XmlWrapperTest, WhatIsNotAReadableFileFails) {
     std::filesystem::create_directory(dir);
     CXmlDocumentWrapper doc;
     EXPECT_FALSE(doc.load(text::fromUtf8(dir)));
-#ifndef _WIN32
+    EXPECT_TRUE(doc.root().isNull());
+#ifdef _WIN32
+    for (const char16_t* device : {u"NUL", u"CON", u"\\\\.\\NUL"}) {
+        EXPECT_FALSE(doc.load(device)) << text::toUtf8(device);
+    }
+    // A file that another handle holds without sharing it.
+    std::string locked = writeFile("locked.xml", "<r/>");
+    FILE* holder = _wfsopen(reinterpret_cast<const wchar_t*>(text::fromUtf8(locked).c_str()), L"rb", _SH_DENYRW);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_FALSE(doc.load(text::fromUtf8(locked)));
+    std::fclose(holder);
+    EXPECT_TRUE(doc.load(text::fromUtf8(locked)));
+#else
     EXPECT_FALSE(doc.load(u"/dev/null"));
     EXPECT_FALSE(doc.load(u"/dev/zero"));
     // A file whose reading fails, whoever reads it.

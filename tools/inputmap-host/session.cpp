@@ -93,9 +93,12 @@ bool parseLine(const std::string& line, SessionStep& step, std::string& why) {
         if (step.touches.empty()) return why = "a touch line needs at least one touch", false;
     } else if (verb == "window") {
         step.kind = SessionStep::Window;
-        const size_t first = line.find_first_not_of(" \t", line.find("window") + 6);
+        // The title without the white space around it: what separates words
+        // (a carriage return among it) is no part of a title.
+        const char* const space = " \t\r\v\f";
+        const size_t first = line.find_first_not_of(space, line.find("window") + 6);
         if (first == std::string::npos) return why = "expected: window TITLE", false;
-        step.title = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+        step.title = line.substr(first, line.find_last_not_of(space) + 1 - first);
     } else {
         return why = "unknown command '" + verb + "'", false;
     }
