@@ -59,10 +59,11 @@ C_KeyTypeTable standardKeyTypes() {
     };
 }
 
-int32_t loadKeyList(const CXmlNodeWrapper& root, const C_KeyListLoad& load, C_NameMap<C_CfgKey>& keys) {
+int32_t loadKeyList(const CXmlNodeWrapper& root, const C_KeyListLoad& load, C_NameIndex<C_CfgKey>& keys) {
     CXmlNodeWrapper list = root.child(u"KeyList");
     if (list.isNull()) return 0;
     CXmlNodeListWrapper elements = list.children(u"Key");
+    keys.reserve(keys.size() + static_cast<size_t>(elements.count()));
     for (int32_t i = 0; i < elements.count(); ++i) {
         std::unique_ptr<C_CfgKey> key;
         if (loadKey(elements.item(i), load, key) != 0) return -1;
