@@ -36,12 +36,18 @@ std::string toUtf8(const std::u16string& s) {
 }
 
 std::u16string fromUtf8(std::string_view s) {
+    std::u16string out;
+    assignFromUtf8(out, s);
+    return out;
+}
+
+void assignFromUtf8(std::u16string& out, std::string_view s) {
     // ASCII, the usual case, goes across unit by unit.
     size_t ascii = 0;
     while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(s.data());
-    std::u16string out(bytes, bytes + ascii);
-    if (ascii == s.size()) return out;
+    out.resize(ascii);
+    for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<unsigned char>(s[i]);
+    if (ascii == s.size()) return;
     out.reserve(s.size());
     size_t i = ascii;
     while (i < s.size()) {
@@ -87,7 +93,6 @@ std::u16string fromUtf8(std::string_view s) {
             out += static_cast<char16_t>(c);
         }
     }
-    return out;
 }
 
 static bool isSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }

@@ -21,6 +21,20 @@ WString CXmlNodeWrapper::attribute(std::u16string_view name) const {
 
 WString CXmlNodeWrapper::text() const { return element_ ? document_->text(element_) : WString(); }
 
+void CXmlNodeWrapper::attributeInto(std::u16string_view name, WString& out) const {
+    if (element_)
+        document_->attributeInto(element_, name, out);
+    else
+        out.clear();
+}
+
+void CXmlNodeWrapper::textInto(WString& out) const {
+    if (element_)
+        document_->textInto(element_, out);
+    else
+        out.clear();
+}
+
 CXmlNodeListWrapper::CXmlNodeListWrapper(const platform::XmlDocument* document,
                                          std::vector<platform::XmlElement> elements)
     : document_(document), elements_(std::move(elements)) {}

@@ -55,14 +55,15 @@ int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, const C_LoadConte
     if (setting.isNull()) return 0;
     auto map = std::make_unique<C_KeySettingMap>();
     CXmlNodeListWrapper keys = setting.children(u"Key");
+    WString name, index;  // their storage serves every entry
     for (int32_t i = 0; i < keys.count(); ++i) {
         CXmlNodeWrapper element = keys.item(i);
-        WString name = element.text();
+        element.textInto(name);
         if (name.empty()) {
             C_LoadContext::reportError(kMethod, "Invalid 'Key' name");
             return -1;
         }
-        WString index = element.attribute(u"index");
+        element.attributeInto(u"index", index);
         if (index.empty()) {
             C_LoadContext::reportError(kMethod, "No 'index'");
             return -1;
@@ -72,7 +73,9 @@ int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, const C_LoadConte
             C_LoadContext::reportError(kMethod, "Not-Found 'Key'");
             return -1;
         }
-        map->emplace(text::wtoi(index), key);  // the first entry of a code stays
+        // The first entry of a code stays. Codes usually come in ascending
+        // order, and the end is then the place of each: no search down the tree.
+        map->emplace_hint(map->end(), text::wtoi(index), key);
     }
     view.keySetting = std::move(map);
     return 0;
