@@ -98,15 +98,34 @@ int spaceAttribute(const xmlNode* element) {
 // Whether white space is preserved in this element: the nearest xml:space
 // among it and its ancestors says so. Only a DTD that declares attributes can
 // give xml:space without writing it; libxml2 then answers for its defaults.
-bool preservesSpace(const xmlNode* element) {
+//
+// Siblings share their parent's answer, and the loaders read the children of
+// one element one after the other: the answer of the last parent asked about
+// is kept, so that the walk up the ancestors is made once for all of them.
+struct SpaceScope {
+    const xmlNode* parent = nullptr;
+    bool preserve = false;
+};
+
+bool preservesSpace(const xmlNode* element, SpaceScope& last) {
     const xmlDoc* doc = element->doc;
     if (doc && ((doc->intSubset && doc->intSubset->attributes) || (doc->extSubset && doc->extSubset->attributes)))
         return xmlNodeGetSpacePreserve(element) == 1;
-    for (const xmlNode* cur = element; cur && cur->type == XML_ELEMENT_NODE; cur = cur->parent) {
+    const int own = spaceAttribute(element);
+    if (own >= 0) return own == 1;
+    const xmlNode* parent = element->parent;
+    if (parent && parent == last.parent) return last.preserve;
+    bool preserve = false;
+    for (const xmlNode* cur = parent; cur && cur->type == XML_ELEMENT_NODE; cur = cur->parent) {
         const int space = spaceAttribute(cur);
-        if (space >= 0) return space == 1;
+        if (space >= 0) {
+            preserve = space == 1;
+            break;
+        }
     }
-    return false;
+    last.parent = parent;
+    last.preserve = preserve;
+    return preserve;
 }
 
 // UTF-16 of the UTF-8 text, with white space trimmed off both ends, into out.
@@ -176,13 +195,13 @@ std::string elementText(const xmlNode* element, bool preserveHere) {
     return out.substr(begin, end - begin);
 }
 
-void assignText(WString& out, const xmlNode* e) {
+void assignText(WString& out, const xmlNode* e, SpaceScope& last) {
     const xmlNode* only = e->children;
     if (!only) {
         out.clear();
         return;
     }
-    const bool preserve = preservesSpace(e);
+    const bool preserve = preservesSpace(e, last);
     // An element that holds one text and nothing else, as settings values do.
     if (only->type == XML_TEXT_NODE && !only->next) {
         if (preserve)
@@ -326,12 +345,12 @@ public:
     }
     WString text(XmlElement e) const override {
         WString value;
-        if (e) assignText(value, element(e));
+        if (e) assignText(value, element(e), lastScope_);
         return value;
     }
     void textInto(XmlElement e, WString& out) const override {
         if (e)
-            assignText(out, element(e));
+            assignText(out, element(e), lastScope_);
         else
             out.clear();
     }
@@ -339,6 +358,7 @@ public:
 private:
     std::vector<std::unique_ptr<xmlDoc, FreeDoc>> trees_;
     xmlDoc* current_ = nullptr;
+    mutable SpaceScope lastScope_;  // elements of every tree stay valid, and so does what it says
 };
 
 class LibxmlReader final : public XmlReader {
