@@ -42,13 +42,15 @@ std::u16string fromUtf8(std::string_view s) {
 }
 
 void assignFromUtf8(std::u16string& out, std::string_view s) {
-    // ASCII, the usual case, goes across unit by unit.
+    // ASCII, the usual case, goes across unit by unit, in one pass: no text
+    // has more units than bytes.
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(s.data());
+    out.resize(s.size());
+    char16_t* units = &out[0];
     size_t ascii = 0;
-    while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
-    out.resize(ascii);
-    for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<unsigned char>(s[i]);
+    for (; ascii < s.size() && bytes[ascii] < 0x80; ++ascii) units[ascii] = bytes[ascii];
     if (ascii == s.size()) return;
-    out.reserve(s.size());
+    out.resize(ascii);
     size_t i = ascii;
     while (i < s.size()) {
         unsigned char b = static_cast<unsigned char>(s[i]);

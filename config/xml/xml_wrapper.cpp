@@ -2,9 +2,6 @@
 
 #include "platform/platform.h"
 
-CXmlNodeWrapper::CXmlNodeWrapper(const platform::XmlDocument* document, platform::XmlElement element)
-    : document_(element ? document : nullptr), element_(document ? element : nullptr) {}
-
 CXmlNodeWrapper CXmlNodeWrapper::child(std::u16string_view name) const {
     return element_ ? CXmlNodeWrapper(document_, document_->child(element_, name)) : CXmlNodeWrapper();
 }

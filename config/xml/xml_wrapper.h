@@ -17,7 +17,8 @@ class CXmlNodeListWrapper;
 class CXmlNodeWrapper {
 public:
     CXmlNodeWrapper() = default;
-    CXmlNodeWrapper(const platform::XmlDocument* document, platform::XmlElement element);
+    CXmlNodeWrapper(const platform::XmlDocument* document, platform::XmlElement element)
+        : document_(element ? document : nullptr), element_(document ? element : nullptr) {}
     CXmlNodeWrapper(const CXmlNodeWrapper&) = default;
     CXmlNodeWrapper& operator=(const CXmlNodeWrapper&) = default;
     virtual ~CXmlNodeWrapper() = default;
