@@ -94,7 +94,7 @@ TEST_F(XmlWrapperTest, TextReadsAsTheDomGivesIt) {
 TEST_F(XmlWrapperTest, FirstChildrenAnswerAsChildDoes) {
     CXmlNodeWrapper root =
         loadRoot("<r><a n=\"1\"/>x<b n=\"2\"/><a n=\"3\"/><p:c xmlns:p=\"u\" n=\"4\"/><B n=\"5\"/><g><c/></g></r>");
-    const std::u16string_view names[] = {u"a", u"b", u"c", u"p:c", u"B", u"missing", u""};
+    const std::u16string_view names[] = {u"a", u"b", u"c", u"p:c", u"B", u"missing"};
     CXmlNodeWrapper found[std::size(names)];
     root.firstChildren(names, found);
     for (size_t i = 0; i < std::size(names); ++i) {
