@@ -80,9 +80,9 @@ RecordingPlatform& recorder() {
     static const bool virtualTime = flagSet("INPUTMAP_VIRTUAL_TIME");
     static RecordingPlatform platform(sink(), virtualTime ? RecordingPlatform::Time::Virtual : RecordingPlatform::Time::Real,
                                       &nativeLibraries());
-    static const bool scripted = (scriptJoystickServer(platform), true);
-    (void)scripted;
-    self = &platform;
+    // Once, before any thread of the module can read it in the sink.
+    static const bool ready = (scriptJoystickServer(platform), self = &platform, true);
+    (void)ready;
     return platform;
 }
 
