@@ -66,7 +66,7 @@ private:
     WString dataDirectory_;
     C_KeyTypeTable keyTypes_;
     C_NameMap<C_CfgView> views_;
-    C_NameMap<C_CfgKey> keys_;
+    C_NameIndex<C_CfgKey> keys_;
     C_NameMap<C_CfgKeyTriggerObject> triggerObjects_;
     C_NameMap<C_CfgKeyTriggerSetting> triggerSettings_;
     C_NameMap<C_CfgKeyRangeTrigger> rangeTriggers_;

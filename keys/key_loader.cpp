@@ -29,21 +29,90 @@ bool directionFromText(const WString& dir, int32_t& direction) {
     return keyword != nullptr;
 }
 
-int32_t loadAction(const CXmlNodeWrapper& element, const C_KeyTypeEntry& type, const C_LoadContext& context,
-                   C_CfgKey& key) {
+// The children of a Key element that the loader reads, found in one walk.
+enum KeyChild { TYPE, CONTENT, KEY_TRIGGER, VIEW, VIEW_INDEX, DIR, VIBRATION, PLAY_VOICE, KEY_CHILDREN };
+const std::u16string_view kKeyChildNames[KEY_CHILDREN] = {u"Type", u"Content",  u"KeyTrigger", u"View",
+                                                          u"ViewIndex", u"Dir", u"Vibration",   u"PlayVoice"};
+
+}  // namespace
+
+// Texts read from one key after the other, kept so that their storage serves again.
+struct C_KeyLoadScratch {
+    WString text;
+    WString attribute;
+};
+
+namespace {
+
+int32_t loadAction(const CXmlNodeWrapper (&children)[KEY_CHILDREN], const C_KeyTypeEntry& type,
+                   const C_LoadContext& context, C_KeyLoadScratch& scratch, C_CfgKey& key) {
     // A type the build knows by name but cannot play.
     if (!type.create) return fail(("Un-Support '" + text::toUtf8(type.name) + "'").c_str());
-    CXmlNodeWrapper content = element.child(u"Content");
+    const CXmlNodeWrapper& content = children[CONTENT];
     if (content.isNull()) return fail("No 'Content'");
-    key.action = type.create(content.text());
+    content.textInto(scratch.text);
+    key.action = type.create(scratch.text);
     if (!key.action || key.action->isEmpty()) return fail("Create Key failed.");
-    CXmlNodeWrapper trigger = element.child(u"KeyTrigger");
+    const CXmlNodeWrapper& trigger = children[KEY_TRIGGER];
     if (!trigger.isNull()) {
-        key.triggerSetting = context.findTriggerSetting(trigger.attribute(u"setting"));
+        trigger.attributeInto(u"setting", scratch.attribute);
+        key.triggerSetting = context.findTriggerSetting(scratch.attribute);
         if (!key.triggerSetting) return fail("Not-Found 'KeyTriggerSetting'");
-        key.triggerObject = context.findTriggerObject(trigger.text());
+        trigger.textInto(scratch.text);
+        key.triggerObject = context.findTriggerObject(scratch.text);
         if (!key.triggerObject) return fail("Not-Found 'KeyTrigger'");
     }
+    return 0;
+}
+
+int32_t loadKeyWith(const CXmlNodeWrapper& element, const C_KeyListLoad& load, C_KeyLoadScratch& scratch,
+                    std::unique_ptr<C_CfgKey>& out) {
+    auto key = std::make_unique<C_CfgKey>();
+    key->name = element.attribute(u"name");
+    if (key->name.empty()) return fail("No 'name'");
+    CXmlNodeWrapper children[KEY_CHILDREN];
+    element.firstChildren(kKeyChildNames, children);
+    const CXmlNodeWrapper& typeElement = children[TYPE];
+    if (typeElement.isNull()) return fail("No 'type'");
+    typeElement.textInto(scratch.text);
+    const C_KeyTypeEntry* type = findType(load.types, scratch.text);
+    if (!type) return fail("Un-Support 'type'");
+    key->kind = type->type;
+
+    if (isActionType(type->type)) {
+        if (loadAction(children, *type, load.context, scratch, *key) != 0) return -1;
+    } else if (type->type == KEY_TYPE_SWITCH_VIEW) {
+        const CXmlNodeWrapper& view = children[VIEW];
+        if (view.isNull()) return fail("No 'View'");
+        key->switchView = std::make_unique<C_CfgSwitchView>();
+        key->switchView->viewName = view.text();
+        const CXmlNodeWrapper& index = children[VIEW_INDEX];
+        if (!index.isNull()) {
+            index.textInto(scratch.text);
+            key->switchView->viewIndex = text::wtoi(scratch.text);
+        }
+    } else if (type->type == KEY_TYPE_JUX_MOUSE) {
+        // The stepper and its thread exist from the first such key on.
+        key->mouseStepper = &load.mouseStepper();
+        const CXmlNodeWrapper& dir = children[DIR];
+        if (dir.isNull()) return fail("No 'Dir'");
+        dir.textInto(scratch.text);
+        if (!directionFromText(scratch.text, key->direction)) return fail("Unknown 'Dir'");
+    }
+
+    const CXmlNodeWrapper& vibration = children[VIBRATION];
+    if (!vibration.isNull()) {
+        vibration.textInto(scratch.text);
+        key->vibration = text::wtoi(scratch.text);
+    }
+    const CXmlNodeWrapper& voice = children[PLAY_VOICE];
+    if (!voice.isNull()) {
+        voice.textInto(scratch.text);
+        const WString& directory = load.context.dataDirectory();
+        key->voicePath.reserve(directory.size() + 1 + scratch.text.size());
+        key->voicePath.append(directory).append(1, u'/').append(scratch.text);
+    }
+    out = std::move(key);
     return 0;
 }
 
@@ -59,49 +128,21 @@ C_KeyTypeTable standardKeyTypes() {
     };
 }
 
-int32_t loadKeyList(const CXmlNodeWrapper& root, const C_KeyListLoad& load, C_NameMap<C_CfgKey>& keys) {
+int32_t loadKeyList(const CXmlNodeWrapper& root, const C_KeyListLoad& load, C_NameIndex<C_CfgKey>& keys) {
     CXmlNodeWrapper list = root.child(u"KeyList");
     if (list.isNull()) return 0;
     CXmlNodeListWrapper elements = list.children(u"Key");
+    keys.reserve(keys.size() + static_cast<size_t>(elements.count()));
+    C_KeyLoadScratch scratch;
     for (int32_t i = 0; i < elements.count(); ++i) {
         std::unique_ptr<C_CfgKey> key;
-        if (loadKey(elements.item(i), load, key) != 0) return -1;
+        if (loadKeyWith(elements.item(i), load, scratch, key) != 0) return -1;
         addByName(keys, std::move(key));  // the first key of a name stays; a later one is dropped silently
     }
     return 0;
 }
 
 int32_t loadKey(const CXmlNodeWrapper& element, const C_KeyListLoad& load, std::unique_ptr<C_CfgKey>& out) {
-    auto key = std::make_unique<C_CfgKey>();
-    key->name = element.attribute(u"name");
-    if (key->name.empty()) return fail("No 'name'");
-    CXmlNodeWrapper typeElement = element.child(u"Type");
-    if (typeElement.isNull()) return fail("No 'type'");
-    const C_KeyTypeEntry* type = findType(load.types, typeElement.text());
-    if (!type) return fail("Un-Support 'type'");
-    key->kind = type->type;
-
-    if (isActionType(type->type)) {
-        if (loadAction(element, *type, load.context, *key) != 0) return -1;
-    } else if (type->type == KEY_TYPE_SWITCH_VIEW) {
-        CXmlNodeWrapper view = element.child(u"View");
-        if (view.isNull()) return fail("No 'View'");
-        key->switchView = std::make_unique<C_CfgSwitchView>();
-        key->switchView->viewName = view.text();
-        CXmlNodeWrapper index = element.child(u"ViewIndex");
-        if (!index.isNull()) key->switchView->viewIndex = text::wtoi(index.text());
-    } else if (type->type == KEY_TYPE_JUX_MOUSE) {
-        // The stepper and its thread exist from the first such key on.
-        key->mouseStepper = &load.mouseStepper();
-        CXmlNodeWrapper dir = element.child(u"Dir");
-        if (dir.isNull()) return fail("No 'Dir'");
-        if (!directionFromText(dir.text(), key->direction)) return fail("Unknown 'Dir'");
-    }
-
-    CXmlNodeWrapper vibration = element.child(u"Vibration");
-    if (!vibration.isNull()) key->vibration = text::wtoi(vibration.text());
-    CXmlNodeWrapper voice = element.child(u"PlayVoice");
-    if (!voice.isNull()) key->voicePath = load.context.dataDirectory() + u"/" + voice.text();
-    out = std::move(key);
-    return 0;
+    C_KeyLoadScratch scratch;
+    return loadKeyWith(element, load, scratch, out);
 }

@@ -20,6 +20,6 @@ struct C_KeyListLoad {
 };
 
 // Reads the root's KeyList into keys; 0, or -1 at the first key that fails.
-int32_t loadKeyList(const CXmlNodeWrapper& root, const C_KeyListLoad& load, C_NameMap<C_CfgKey>& keys);
+int32_t loadKeyList(const CXmlNodeWrapper& root, const C_KeyListLoad& load, C_NameIndex<C_CfgKey>& keys);
 // One Key element; on success key holds the record.
 int32_t loadKey(const CXmlNodeWrapper& element, const C_KeyListLoad& load, std::unique_ptr<C_CfgKey>& key);

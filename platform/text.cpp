@@ -36,13 +36,21 @@ std::string toUtf8(const std::u16string& s) {
 }
 
 std::u16string fromUtf8(std::string_view s) {
-    // ASCII, the usual case, goes across unit by unit.
-    size_t ascii = 0;
-    while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+    std::u16string out;
+    assignFromUtf8(out, s);
+    return out;
+}
+
+void assignFromUtf8(std::u16string& out, std::string_view s) {
+    // ASCII, the usual case, goes across unit by unit, in one pass: no text
+    // has more units than bytes.
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(s.data());
-    std::u16string out(bytes, bytes + ascii);
-    if (ascii == s.size()) return out;
-    out.reserve(s.size());
+    out.resize(s.size());
+    char16_t* units = &out[0];
+    size_t ascii = 0;
+    for (; ascii < s.size() && bytes[ascii] < 0x80; ++ascii) units[ascii] = bytes[ascii];
+    if (ascii == s.size()) return;
+    out.resize(ascii);
     size_t i = ascii;
     while (i < s.size()) {
         unsigned char b = static_cast<unsigned char>(s[i]);
@@ -87,7 +95,6 @@ std::u16string fromUtf8(std::string_view s) {
             out += static_cast<char16_t>(c);
         }
     }
-    return out;
 }
 
 static bool isSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }

@@ -14,6 +14,8 @@ namespace text {
 std::string toUtf8(const std::u16string& s);
 // UTF-8 to UTF-16; invalid bytes become U+FFFD.
 std::u16string fromUtf8(std::string_view s);
+// The same into out, whose storage serves again when it is large enough.
+void assignFromUtf8(std::u16string& out, std::string_view s);
 
 // Reads an integer the way the C runtime's _wtoi does: leading white space,
 // one optional sign, digits up to the first other character; no digits give 0.

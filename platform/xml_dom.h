@@ -40,6 +40,19 @@ public:
     // texts with one space, white space trimmed off both ends, CDATA kept
     // whole, comments left out.
     virtual WString text(XmlElement element) const = 0;
+
+    // For each of the count names, what child gives for it, into found: one
+    // walk over the children serves them all.
+    virtual void firstChildren(XmlElement parent, const std::u16string_view* names, size_t count,
+                               XmlElement* found) const {
+        for (size_t i = 0; i < count; ++i) found[i] = child(parent, names[i]);
+    }
+    // attribute and text into a string the caller keeps, whose storage serves
+    // again from one element to the next.
+    virtual void attributeInto(XmlElement element, std::u16string_view name, WString& out) const {
+        out = attribute(element, name);
+    }
+    virtual void textInto(XmlElement element, WString& out) const { out = text(element); }
 };
 
 // The XML service: new empty documents.

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/text.h"
 
@@ -40,16 +42,23 @@ struct C_NameOrder {
 template <class T>
 using C_NameMap = std::map<std::u16string_view, std::unique_ptr<T>, C_NameOrder>;
 
-// Looks a record up by name; null when the map has none.
+// Records of one kind by name, for a kind that files hold by the thousand and
+// whose records do nothing when they go, so that the order in which they are
+// visited or destroyed does not show: a lookup is a hash and a comparison or
+// two instead of a walk down a tree. The first record of a name stays in force.
 template <class T>
-T* findByName(const C_NameMap<T>& map, std::u16string_view name) {
+using C_NameIndex = std::unordered_map<std::u16string_view, std::unique_ptr<T>, std::hash<std::u16string_view>>;
+
+// Looks a record up by name; null when the map has none.
+template <class Map>
+auto findByName(const Map& map, std::u16string_view name) -> decltype(map.begin()->second.get()) {
     auto it = map.find(name);
     return it == map.end() ? nullptr : it->second.get();
 }
 
 // Adds a record under its name unless the name is taken; answers whether it was added.
-template <class T>
-bool addByName(C_NameMap<T>& map, std::unique_ptr<T> record) {
+template <class Map, class T>
+bool addByName(Map& map, std::unique_ptr<T> record) {
     const std::u16string_view name = record->name;
     return map.emplace(name, std::move(record)).second;
 }

@@ -2,9 +2,6 @@
 
 #include "platform/platform.h"
 
-CXmlNodeWrapper::CXmlNodeWrapper(const platform::XmlDocument* document, platform::XmlElement element)
-    : document_(element ? document : nullptr), element_(document ? element : nullptr) {}
-
 CXmlNodeWrapper CXmlNodeWrapper::child(std::u16string_view name) const {
     return element_ ? CXmlNodeWrapper(document_, document_->child(element_, name)) : CXmlNodeWrapper();
 }
@@ -20,6 +17,20 @@ WString CXmlNodeWrapper::attribute(std::u16string_view name) const {
 }
 
 WString CXmlNodeWrapper::text() const { return element_ ? document_->text(element_) : WString(); }
+
+void CXmlNodeWrapper::attributeInto(std::u16string_view name, WString& out) const {
+    if (element_)
+        document_->attributeInto(element_, name, out);
+    else
+        out.clear();
+}
+
+void CXmlNodeWrapper::textInto(WString& out) const {
+    if (element_)
+        document_->textInto(element_, out);
+    else
+        out.clear();
+}
 
 CXmlNodeListWrapper::CXmlNodeListWrapper(const platform::XmlDocument* document,
                                          std::vector<platform::XmlElement> elements)

@@ -17,7 +17,8 @@ class CXmlNodeListWrapper;
 class CXmlNodeWrapper {
 public:
     CXmlNodeWrapper() = default;
-    CXmlNodeWrapper(const platform::XmlDocument* document, platform::XmlElement element);
+    CXmlNodeWrapper(const platform::XmlDocument* document, platform::XmlElement element)
+        : document_(element ? document : nullptr), element_(document ? element : nullptr) {}
     CXmlNodeWrapper(const CXmlNodeWrapper&) = default;
     CXmlNodeWrapper& operator=(const CXmlNodeWrapper&) = default;
     virtual ~CXmlNodeWrapper() = default;
@@ -31,6 +32,17 @@ public:
     WString attribute(std::u16string_view name) const;
     // Text of the element and its descendants.
     WString text() const;
+    // The same two into a string the caller keeps: its storage serves again.
+    void attributeInto(std::u16string_view name, WString& out) const;
+    void textInto(WString& out) const;
+    // What child gives for each of the names, found[i] for names[i], in one
+    // walk over the children.
+    template <size_t N>
+    void firstChildren(const std::u16string_view (&names)[N], CXmlNodeWrapper (&found)[N]) const {
+        platform::XmlElement elements[N] = {};
+        if (element_) document_->firstChildren(element_, names, N, elements);
+        for (size_t i = 0; i < N; ++i) found[i] = CXmlNodeWrapper(document_, elements[i]);
+    }
 
 private:
     const platform::XmlDocument* document_ = nullptr;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "module/views/mouse_pad.h"
@@ -15,8 +15,25 @@
 class C_CfgKey;
 struct C_CfgAccSetting;
 
-// Handset key code to key; the keys belong to the configuration.
-using C_KeySettingMap = std::map<int32_t, C_CfgKey*>;
+// Handset key code to key, in ascending code order; the keys belong to the
+// configuration. One sorted block: a lookup is a binary search, and building
+// it costs no allocation per entry.
+class C_KeySettingMap {
+public:
+    using Entry = std::pair<int32_t, C_CfgKey*>;
+    using iterator = std::vector<Entry>::const_iterator;
+
+    // The entries in the order read; of the entries of one code the first stays.
+    explicit C_KeySettingMap(std::vector<Entry> entries);
+
+    iterator find(int32_t code) const;
+    iterator begin() const { return entries_.begin(); }
+    iterator end() const { return entries_.end(); }
+    size_t size() const { return entries_.size(); }
+
+private:
+    std::vector<Entry> entries_;
+};
 
 class C_CfgView {
 public:

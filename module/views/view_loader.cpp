@@ -1,5 +1,7 @@
 #include "module/views/view_loader.h"
 
+#include <algorithm>
+
 #include "config/xml/xml_wrapper.h"
 #include "module/views/cfg_view.h"
 #include "motion/fuzzy_loader.h"
@@ -13,6 +15,23 @@ int32_t loadViewFuzzyBinding(const CXmlNodeWrapper& viewElement, const C_LoadCon
 }
 
 }  // namespace
+
+C_KeySettingMap::C_KeySettingMap(std::vector<Entry> entries) : entries_(std::move(entries)) {
+    const auto byCode = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+    // Files usually list their codes in ascending order; only other orders need sorting.
+    if (!std::is_sorted(entries_.begin(), entries_.end(), byCode))
+        std::stable_sort(entries_.begin(), entries_.end(), byCode);
+    // Of the entries of one code, now side by side in file order, the first stays.
+    entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                               [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+                   entries_.end());
+}
+
+C_KeySettingMap::iterator C_KeySettingMap::find(int32_t code) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), code,
+                               [](const Entry& e, int32_t c) { return e.first < c; });
+    return it != entries_.end() && it->first == code ? it : entries_.end();
+}
 
 int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, C_NameMap<C_CfgView>& views) {
     static const char* const kMethod = "C_Cfg::loadViewList";
@@ -53,16 +72,18 @@ int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, const C_LoadConte
     static const char* const kMethod = "C_Cfg::loadViewKeySetting";
     CXmlNodeWrapper setting = viewElement.child(u"KeySetting");
     if (setting.isNull()) return 0;
-    auto map = std::make_unique<C_KeySettingMap>();
     CXmlNodeListWrapper keys = setting.children(u"Key");
+    std::vector<C_KeySettingMap::Entry> entries;
+    entries.reserve(static_cast<size_t>(keys.count()));
+    WString name, index;  // their storage serves every entry
     for (int32_t i = 0; i < keys.count(); ++i) {
         CXmlNodeWrapper element = keys.item(i);
-        WString name = element.text();
+        element.textInto(name);
         if (name.empty()) {
             C_LoadContext::reportError(kMethod, "Invalid 'Key' name");
             return -1;
         }
-        WString index = element.attribute(u"index");
+        element.attributeInto(u"index", index);
         if (index.empty()) {
             C_LoadContext::reportError(kMethod, "No 'index'");
             return -1;
@@ -72,9 +93,9 @@ int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, const C_LoadConte
             C_LoadContext::reportError(kMethod, "Not-Found 'Key'");
             return -1;
         }
-        map->emplace(text::wtoi(index), key);  // the first entry of a code stays
+        entries.emplace_back(text::wtoi(index), key);  // of the entries of a code, the first stays
     }
-    view.keySetting = std::move(map);
+    view.keySetting = std::make_unique<C_KeySettingMap>(std::move(entries));
     return 0;
 }
 

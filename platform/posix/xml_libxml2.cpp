@@ -98,25 +98,47 @@ int spaceAttribute(const xmlNode* element) {
 // Whether white space is preserved in this element: the nearest xml:space
 // among it and its ancestors says so. Only a DTD that declares attributes can
 // give xml:space without writing it; libxml2 then answers for its defaults.
-bool preservesSpace(const xmlNode* element) {
+//
+// Siblings share their parent's answer, and the loaders read the children of
+// one element one after the other: the answer of the last parent asked about
+// is kept, so that the walk up the ancestors is made once for all of them.
+struct SpaceScope {
+    const xmlNode* parent = nullptr;
+    bool preserve = false;
+};
+
+bool preservesSpace(const xmlNode* element, SpaceScope& last) {
     const xmlDoc* doc = element->doc;
     if (doc && ((doc->intSubset && doc->intSubset->attributes) || (doc->extSubset && doc->extSubset->attributes)))
         return xmlNodeGetSpacePreserve(element) == 1;
-    for (const xmlNode* cur = element; cur && cur->type == XML_ELEMENT_NODE; cur = cur->parent) {
+    const int own = spaceAttribute(element);
+    if (own >= 0) return own == 1;
+    const xmlNode* parent = element->parent;
+    if (parent && parent == last.parent) return last.preserve;
+    bool preserve = false;
+    for (const xmlNode* cur = parent; cur && cur->type == XML_ELEMENT_NODE; cur = cur->parent) {
         const int space = spaceAttribute(cur);
-        if (space >= 0) return space == 1;
+        if (space >= 0) {
+            preserve = space == 1;
+            break;
+        }
     }
-    return false;
+    last.parent = parent;
+    last.preserve = preserve;
+    return preserve;
 }
 
-// UTF-16 of the UTF-8 text, with white space trimmed off both ends.
-WString trimmedWide(const xmlChar* s) {
-    if (!s) return WString();
+// UTF-16 of the UTF-8 text, with white space trimmed off both ends, into out.
+void assignTrimmed(WString& out, const xmlChar* s) {
+    if (!s) {
+        out.clear();
+        return;
+    }
     std::string_view v(reinterpret_cast<const char*>(s));
     size_t begin = 0, end = v.size();
     while (begin < end && isXmlSpace(v[begin])) ++begin;
     while (end > begin && isXmlSpace(v[end - 1])) --end;
-    return text::fromUtf8(v.substr(begin, end - begin));
+    text::assignFromUtf8(out, v.substr(begin, end - begin));
 }
 
 // The DOM's text of an element, gathered without recursion. Outside an
@@ -173,26 +195,34 @@ std::string elementText(const xmlNode* element, bool preserveHere) {
     return out.substr(begin, end - begin);
 }
 
-WString textOf(const xmlNode* e) {
+void assignText(WString& out, const xmlNode* e, SpaceScope& last) {
     const xmlNode* only = e->children;
-    if (!only) return WString();
-    const bool preserve = preservesSpace(e);
+    if (!only) {
+        out.clear();
+        return;
+    }
+    const bool preserve = preservesSpace(e, last);
     // An element that holds one text and nothing else, as settings values do.
-    if (only->type == XML_TEXT_NODE && !only->next)
-        return preserve ? text::fromUtf8(reinterpret_cast<const char*>(only->content)) : trimmedWide(only->content);
-    return text::fromUtf8(elementText(e, preserve));
+    if (only->type == XML_TEXT_NODE && !only->next) {
+        if (preserve)
+            text::assignFromUtf8(out, reinterpret_cast<const char*>(only->content));
+        else
+            assignTrimmed(out, only->content);
+        return;
+    }
+    text::assignFromUtf8(out, elementText(e, preserve));
 }
 
-WString attributeOf(const xmlNode* e, std::u16string_view name) {
+void assignAttribute(WString& out, const xmlNode* e, std::u16string_view name) {
     for (const xmlAttr* a = e->properties; a; a = a->next) {
         if (!hasName(a->name, a->ns, name)) continue;
         xmlChar* joined;
         // An attribute's DOM text has its white space trimmed off both ends.
-        WString value = trimmedWide(attributeValue(a, joined));
+        assignTrimmed(out, attributeValue(a, joined));
         xmlFree(joined);
-        return value;
+        return;
     }
-    return WString();
+    out.clear();
 }
 
 // External entities are declared as empty internal ones: a reference to one
@@ -282,14 +312,53 @@ public:
         for (const xmlNode* c = element(parent)->children; c; c = c->next)
             if (c->type == XML_ELEMENT_NODE && hasName(c->name, c->ns, name)) found.push_back(c);
     }
-    WString attribute(XmlElement e, std::u16string_view name) const override {
-        return e ? attributeOf(element(e), name) : WString();
+    void firstChildren(XmlElement parent, const std::u16string_view* names, size_t count,
+                       XmlElement* found) const override {
+        for (size_t i = 0; i < count; ++i) found[i] = nullptr;
+        if (!parent) return;
+        size_t left = count;
+        for (const xmlNode* c = element(parent)->children; c && left > 0; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            // Without a prefix a name's first unit must match its first byte
+            // (or be beyond ASCII): most names are told apart there.
+            const bool plain = !c->ns || !c->ns->prefix;
+            const unsigned char first = c->name[0];
+            for (size_t i = 0; i < count; ++i) {
+                if (found[i]) continue;
+                if (plain && first < 0x80 && (names[i].empty() || names[i][0] != first)) continue;
+                if (!hasName(c->name, c->ns, names[i])) continue;
+                found[i] = c;
+                --left;
+            }
+        }
     }
-    WString text(XmlElement e) const override { return e ? textOf(element(e)) : WString(); }
+    WString attribute(XmlElement e, std::u16string_view name) const override {
+        WString value;
+        if (e) assignAttribute(value, element(e), name);
+        return value;
+    }
+    void attributeInto(XmlElement e, std::u16string_view name, WString& out) const override {
+        if (e)
+            assignAttribute(out, element(e), name);
+        else
+            out.clear();
+    }
+    WString text(XmlElement e) const override {
+        WString value;
+        if (e) assignText(value, element(e), lastScope_);
+        return value;
+    }
+    void textInto(XmlElement e, WString& out) const override {
+        if (e)
+            assignText(out, element(e), lastScope_);
+        else
+            out.clear();
+    }
 
 private:
     std::vector<std::unique_ptr<xmlDoc, FreeDoc>> trees_;
     xmlDoc* current_ = nullptr;
+    mutable SpaceScope lastScope_;  // elements of every tree stay valid, and so does what it says
 };
 
 class LibxmlReader final : public XmlReader {

@@ -90,6 +90,52 @@ TEST_F(XmlWrapperTest, TextReadsAsTheDomGivesIt) {
     for (int32_t i = 0; i < list.count(); ++i) EXPECT_EQ(list.item(i).text(), rows[i].text) << rows[i].element;
 }
 
+// One walk over the children answers what child answers for each name.
+TEST_F(XmlWrapperTest, FirstChildrenAnswerAsChildDoes) {
+    CXmlNodeWrapper root =
+        loadRoot("<r><a n=\"1\"/>x<b n=\"2\"/><a n=\"3\"/><p:c xmlns:p=\"u\" n=\"4\"/><B n=\"5\"/><g><c/></g></r>");
+    const std::u16string_view names[] = {u"a", u"b", u"c", u"p:c", u"B", u"missing"};
+    CXmlNodeWrapper found[std::size(names)];
+    root.firstChildren(names, found);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(found[i].isNull(), root.child(names[i]).isNull()) << i;
+        EXPECT_EQ(found[i].attribute(u"n"), root.child(names[i]).attribute(u"n")) << i;
+    }
+    EXPECT_EQ(found[0].attribute(u"n"), u"1");
+    EXPECT_EQ(found[1].attribute(u"n"), u"2");
+    EXPECT_EQ(found[4].attribute(u"n"), u"5");
+    EXPECT_TRUE(found[5].isNull());
+    CXmlNodeWrapper none[std::size(names)];
+    CXmlNodeWrapper().firstChildren(names, none);
+    for (const CXmlNodeWrapper& n : none) EXPECT_TRUE(n.isNull());
+}
+
+// Reading into one kept string answers as text and attribute do, whatever was
+// read into it before, and elements of different parents may take turns.
+TEST_F(XmlWrapperTest, TextsIntoAKeptStringAnswerTheSame) {
+    CXmlNodeWrapper root = loadRoot(
+        "<r><a xml:space=\"preserve\"><x> 1 </x><x> 2 </x></a><b><x n=\" a long value \"> 3 </x><x/></b></r>");
+    CXmlNodeListWrapper a = root.child(u"a").children(u"x");
+    CXmlNodeListWrapper b = root.child(u"b").children(u"x");
+    const struct {
+        CXmlNodeWrapper element;
+        const char16_t* text;
+        const char16_t* n;
+    } rows[] = {
+        {a.item(0), u" 1 ", u""}, {b.item(0), u"3", u"a long value"}, {a.item(1), u" 2 ", u""},
+        {b.item(1), u"", u""},    {a.item(0), u" 1 ", u""},           {CXmlNodeWrapper(), u"", u""},
+    };
+    WString text = u"left over from before", n = u"left over";
+    for (const auto& r : rows) {
+        r.element.textInto(text);
+        EXPECT_EQ(text, r.text);
+        EXPECT_EQ(r.element.text(), r.text);
+        r.element.attributeInto(u"n", n);
+        EXPECT_EQ(n, r.n);
+        EXPECT_EQ(r.element.attribute(u"n"), r.n);
+    }
+}
+
 // External entities read nothing, from the disk or the network.
 TEST_F(XmlWrapperTest, ExternalEntitiesAreNotRead) {
     writeFile("secret.txt", "SECRET");
