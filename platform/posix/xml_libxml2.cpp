@@ -2,7 +2,6 @@
 // with its defaults: a conforming parser that refuses what is not well-formed,
 // expands internal entities, reads nothing but the file itself, and gives an
 // element's text with the white space handling of preserveWhiteSpace=false.
-#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sys/stat.h>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/libxml2_parser.h"
 #include "platform/xml_dom.h"
 
 namespace platform {
@@ -225,19 +225,6 @@ void assignAttribute(WString& out, const xmlNode* e, std::u16string_view name) {
     out.clear();
 }
 
-// External entities are declared as empty internal ones: a reference to one
-// reads nothing, and nothing outside the file is ever opened.
-void declareEntity(void* ctx, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
-                   xmlChar* content) {
-    static xmlChar empty[] = "";
-    if (type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY) {
-        type = type == XML_EXTERNAL_PARAMETER_ENTITY ? XML_INTERNAL_PARAMETER_ENTITY : XML_INTERNAL_GENERAL_ENTITY;
-        publicId = systemId = nullptr;
-        content = empty;
-    }
-    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
-}
-
 void ignoreMessage(void*, const char*, ...) {}
 
 // libxml2 reports parse and I/O errors to the handlers of the calling
@@ -268,13 +255,6 @@ private:
     void* structuredContext_;
 };
 
-struct FreeDoc {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-struct FreeParser {
-    void operator()(xmlParserCtxt* p) const { xmlFreeParserCtxt(p); }
-};
-
 class LibxmlDocument final : public XmlDocument {
 public:
     bool load(const WString& path) override {
@@ -284,14 +264,12 @@ public:
         // pipe fails here instead of in the middle of reading.
         struct stat st;
         if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        std::unique_ptr<xmlParserCtxt, FreeParser> parser(xmlNewParserCtxt());
+        XmlParserPtr parser = newSettingsParser();
         if (!parser) return false;
-        parser->sax->entityDecl = declareEntity;
-        // Entities substituted in place, no DTD or entity read from outside,
-        // no network, and no report on any output.
-        const int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+        // No report on any output.
+        const int options = kSettingsParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
         QuietErrors quiet;
-        std::unique_ptr<xmlDoc, FreeDoc> doc(xmlCtxtReadFile(parser.get(), file.c_str(), nullptr, options));
+        XmlDocPtr doc(xmlCtxtReadFile(parser.get(), file.c_str(), nullptr, options));
         if (!doc || !xmlDocGetRootElement(doc.get())) return false;
         current_ = doc.get();
         // Trees of earlier loads stay until the document goes, with any
@@ -356,7 +334,7 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<xmlDoc, FreeDoc>> trees_;
+    std::vector<XmlDocPtr> trees_;
     xmlDoc* current_ = nullptr;
     mutable SpaceScope lastScope_;  // elements of every tree stay valid, and so does what it says
 };

@@ -41,10 +41,11 @@ CheckReport checkSettingsFile(const std::string&, const std::string&) {
 
 #else
 
-#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sys/stat.h>
+
+#include "platform/posix/libxml2_parser.h"
 
 namespace {
 
@@ -229,19 +230,6 @@ std::vector<std::string> keyTypeNames() {
     // The joystick's type joins the table in the store, after String.
     names.insert(std::find(names.begin(), names.end(), "String") + 1, text::toUtf8(kJoystickKeyTypeName));
     return names;
-}
-
-// External entities are read as empty, as the module reads them: nothing
-// outside the file is opened.
-void declareEntity(void* ctx, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
-                   xmlChar* content) {
-    static xmlChar empty[] = "";
-    if (type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY) {
-        type = type == XML_EXTERNAL_PARAMETER_ENTITY ? XML_INTERNAL_PARAMETER_ENTITY : XML_INTERNAL_GENERAL_ENTITY;
-        publicId = systemId = nullptr;
-        content = empty;
-    }
-    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
 }
 
 void collectError(void* context, xmlErrorPtr error) {
@@ -1008,13 +996,6 @@ private:
     std::string startViewName_;
 };
 
-struct FreeDoc {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-struct FreeParser {
-    void operator()(xmlParserCtxt* p) const { xmlFreeParserCtxt(p); }
-};
-
 }  // namespace
 
 CheckReport checkSettingsFile(const std::string& path, const std::string& dataDirectory) {
@@ -1029,15 +1010,13 @@ CheckReport checkSettingsFile(const std::string& path, const std::string& dataDi
         return report;
     }
     xmlInitParser();
-    std::unique_ptr<xmlParserCtxt, FreeParser> parser(xmlNewParserCtxt());
+    platform::XmlParserPtr parser = platform::newSettingsParser();
     if (!parser) return report;
-    parser->sax->entityDecl = declareEntity;
     xmlGenericErrorFunc oldGeneric = xmlGenericError;
     void* oldGenericContext = xmlGenericErrorContext;
     xmlSetGenericErrorFunc(nullptr, ignoreMessage);
     xmlSetStructuredErrorFunc(&report.findings, collectError);
-    std::unique_ptr<xmlDoc, FreeDoc> doc(
-        xmlCtxtReadFile(parser.get(), path.c_str(), nullptr, XML_PARSE_NOENT | XML_PARSE_NONET));
+    platform::XmlDocPtr doc(xmlCtxtReadFile(parser.get(), path.c_str(), nullptr, platform::kSettingsParseOptions));
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     xmlSetGenericErrorFunc(oldGenericContext, oldGeneric);
     if (!doc || !xmlDocGetRootElement(doc.get())) {
