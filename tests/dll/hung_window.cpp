@@ -5,21 +5,10 @@
 #include <objbase.h>
 
 #include <cstdio>
-#include <string>
 
-#include "module/mod_host_slots.h"
+#include "tests/dll/silent_host.h"
 
 namespace {
-
-class SilentHost final : public C_ModHostSlots {
-public:
-    void registerCallbacks(const ModCallbackTable*) override {}
-    void vibrate() override {}
-    WString getSetting(const char16_t* name) override {
-        return std::u16string(name) == u"ModuleSettingFile" ? u"hung_window.xml" : u"";
-    }
-    void setHandsetView(int32_t) override {}
-};
 
 HANDLE created;
 
@@ -31,11 +20,6 @@ DWORD WINAPI hungWindowThread(void*) {
     if (!window) return 1;
     Sleep(INFINITE);
     return 0;
-}
-
-template <class F>
-F exportOf(HMODULE dll, const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
 }
 
 }  // namespace
@@ -57,7 +41,7 @@ int wmain(int argc, wchar_t** argv) {
     auto exitModule = exportOf<void(__cdecl*)()>(dll, "Mod_Exit");
     if (!setData || !init || !keyMap || !exitModule) return 2;
     setData(reinterpret_cast<const char16_t*>(argv[2]));
-    static SilentHost host;
+    static SilentHost host(u"hung_window.xml");
     std::printf("Mod_Init -> %d\n", static_cast<int>(init(&host)));
     std::fflush(stdout);
     keyMap(1, 1);

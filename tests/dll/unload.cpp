@@ -5,23 +5,8 @@
 #include <objbase.h>
 
 #include <cstdio>
-#include <string>
 
-#include "module/mod_host_slots.h"
-
-namespace {
-
-class SilentHost final : public C_ModHostSlots {
-public:
-    void registerCallbacks(const ModCallbackTable*) override {}
-    void vibrate() override {}
-    WString getSetting(const char16_t* name) override {
-        return std::u16string(name) == u"ModuleSettingFile" ? u"unload.xml" : u"";
-    }
-    void setHandsetView(int32_t) override {}
-};
-
-}  // namespace
+#include "tests/dll/silent_host.h"
 
 // unload.exe DLL DATA-DIR
 int wmain(int argc, wchar_t** argv) {
@@ -29,13 +14,11 @@ int wmain(int argc, wchar_t** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // the host prepares its thread for the XML reader
     HMODULE dll = LoadLibraryW(argv[1]);
     if (!dll) return 2;
-    auto setData = reinterpret_cast<void(__cdecl*)(const char16_t*)>(
-        reinterpret_cast<void*>(GetProcAddress(dll, "Mod_SetDataInfo")));
-    auto init =
-        reinterpret_cast<int32_t(__cdecl*)(C_ModHost*)>(reinterpret_cast<void*>(GetProcAddress(dll, "Mod_Init")));
+    auto setData = exportOf<void(__cdecl*)(const char16_t*)>(dll, "Mod_SetDataInfo");
+    auto init = exportOf<int32_t(__cdecl*)(C_ModHost*)>(dll, "Mod_Init");
     if (!setData || !init) return 2;
     setData(reinterpret_cast<const char16_t*>(argv[2]));
-    static SilentHost host;
+    static SilentHost host(u"unload.xml");
     std::printf("Mod_Init -> %d\n", static_cast<int>(init(&host)));
     std::fflush(stdout);
     FreeLibrary(dll);
