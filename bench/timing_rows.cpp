@@ -13,7 +13,7 @@
 #include "bench/fixture.h"
 #include "bench/harness.h"
 #include "bench/rows.h"
-#include "config/cfg.h"
+#include "store/cfg.h"
 #include "keys/cfg_key.h"
 #include "keys/mouse_stepper.h"
 #include "keys/trigger_worker.h"

@@ -2,7 +2,7 @@
 // (The key types are the loader's type table, standardKeyTypes().)
 #pragma once
 
-#include "config/xml/keywords.h"
+#include "xml/keywords.h"
 
 // Mode of a KeyTriggerSetting: Normal, Click, Once (C_TriggerMode values).
 extern const C_KeywordSet kTriggerModes;

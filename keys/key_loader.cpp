@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/xml/xml_wrapper.h"
+#include "xml/xml_wrapper.h"
 #include "keys/cfg_key.h"
 #include "keys/key_keywords.h"
 #include "keys/mouse_stepper.h"

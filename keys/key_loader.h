@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "config/xml/load_context.h"
+#include "xml/load_context.h"
 #include "keys/key_factory.h"
 
 class CXmlNodeWrapper;

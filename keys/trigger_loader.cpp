@@ -1,7 +1,7 @@
 // The KeyTriggerObject and KeyTriggerSetting sections.
 #include "keys/trigger_loader.h"
 
-#include "config/xml/xml_wrapper.h"
+#include "xml/xml_wrapper.h"
 #include "keys/key_keywords.h"
 #include "keys/trigger_worker.h"
 

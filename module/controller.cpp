@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "config/cfg.h"
+#include "store/cfg.h"
 #include "keys/cfg_key.h"
 #include "motion/acc_setting.h"
-#include "module/views/cfg_view.h"
+#include "views/cfg_view.h"
 #include "module/mod_host.h"
 #include "motion/fuzzy_module.h"
 #include "platform/platform.h"

@@ -1,7 +1,7 @@
 // The eight exports and the module-wide state behind them.
 #include <memory>
 
-#include "config/cfg.h"
+#include "store/cfg.h"
 #include "joystick/joystick.h"
 #include "module/controller.h"
 #include "module/mod_host.h"

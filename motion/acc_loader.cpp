@@ -1,7 +1,7 @@
 // The AccSetting section, with the Action element of each setting.
 #include "motion/acc_loader.h"
 
-#include "config/xml/xml_wrapper.h"
+#include "xml/xml_wrapper.h"
 #include "motion/acc_setting.h"
 #include "motion/motion_keywords.h"
 

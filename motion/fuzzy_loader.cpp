@@ -1,6 +1,6 @@
 #include "motion/fuzzy_loader.h"
 
-#include "config/xml/xml_wrapper.h"
+#include "xml/xml_wrapper.h"
 #include "motion/fuzzy_module.h"
 
 int32_t loadFuzzy(const CXmlNodeWrapper& root, const C_LoadContext& context, C_NameMap<C_CfgFuzzyModule>& modules) {

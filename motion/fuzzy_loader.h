@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "config/xml/load_context.h"
+#include "xml/load_context.h"
 
 class CXmlNodeWrapper;
 struct C_CfgViewFuzzy;

@@ -1,7 +1,7 @@
 // The keywords of the motion sections.
 #pragma once
 
-#include "config/xml/keywords.h"
+#include "xml/keywords.h"
 
 // Axis of an AxisRangeTrigger and axis of a RotateAxis: X, Y, Z (the letter).
 extern const C_KeywordSet kAccAxes;

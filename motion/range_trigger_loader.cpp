@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/xml/xml_wrapper.h"
+#include "xml/xml_wrapper.h"
 #include "keys/cfg_key.h"
 #include "motion/motion_keywords.h"
 #include "motion/range_trigger.h"

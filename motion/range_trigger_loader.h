@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "config/xml/load_context.h"
+#include "xml/load_context.h"
 
 class CXmlNodeWrapper;
 class C_CfgKey;

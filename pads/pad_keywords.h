@@ -1,7 +1,7 @@
 // The keywords of the pad elements.
 #pragma once
 
-#include "config/xml/keywords.h"
+#include "xml/keywords.h"
 
 // SignalType of a DirPad or TwoWayPad: Digital, Analog.
 extern const C_KeywordSet kPadSignalTypes;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/xml/xml_wrapper.h"
+#include "xml/xml_wrapper.h"
 #include "pads/pad_keywords.h"
 
 namespace {

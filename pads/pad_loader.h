@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "config/xml/load_context.h"
+#include "xml/load_context.h"
 #include "pads/cfg_pad.h"
 
 class CXmlNodeWrapper;

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/recording/virtual_clock.h"
+#include "platform/us_layout.h"
 #include "platform/xml_dom.h"
 
 namespace platform {
@@ -33,10 +34,6 @@ private:
     Writer writer_;
     std::vector<std::string> lines_;
 };
-
-// The US-English layout's answers.
-uint16_t usLayoutKeyScan(char16_t c);
-uint32_t usLayoutScanCode(uint32_t vk);
 
 class RecordingPlatform final : public Input,
                                 public Windows,

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/recording/recording_platform.h"
+#include "platform/us_layout.h"
 #include "platform/x11/x11_backend.h"
 
 namespace platform {

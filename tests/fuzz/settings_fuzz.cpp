@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "config/cfg.h"
+#include "store/cfg.h"
 #include "fuzz_check.h"
 #include "platform/recording/recording_platform.h"
 #include "process_threads.h"

@@ -5,23 +5,26 @@ set -uo pipefail
 cd "$1"
 # folder, then the folders whose headers it must not include
 rules=(
-  "platform:config/ keys/ pads/ joystick/ motion/ module/ tools/"
-  "config/xml:config/cfg keys/ pads/ joystick/ motion/ module/ tools/"
-  "keys:config/cfg pads/ joystick/ motion/ module/ tools/"
-  "pads:config/cfg joystick/ motion/ module/ tools/"
-  "joystick:config/cfg pads/ motion/ module/ tools/"
-  "motion:config/cfg pads/ joystick/ module/ tools/"
-  "module/views:config/cfg module/controller module/mod_host tools/"
-  "config:module/controller module/mod_host tools/"
+  "platform:xml/ keys/ pads/ joystick/ motion/ views/ store/ module/ tools/"
+  "xml:keys/ pads/ joystick/ motion/ views/ store/ module/ tools/"
+  "keys:pads/ joystick/ motion/ views/ store/ module/ tools/"
+  "pads:joystick/ motion/ views/ store/ module/ tools/"
+  "joystick:pads/ motion/ views/ store/ module/ tools/"
+  "motion:pads/ joystick/ views/ store/ module/ tools/"
+  "views:store/ module/ tools/"
+  "store:module/ tools/"
   "module:tools/"
+  # The backends sit side by side on the interfaces: none reaches into another.
+  "platform/x11:platform/recording/ platform/win32/ platform/posix/"
+  "platform/recording:platform/x11/ platform/win32/"
+  "platform/win32:platform/recording/ platform/x11/ platform/posix/"
 )
 bad=0
 for rule in "${rules[@]}"; do
   folder="${rule%%:*}"
   [[ -d "$folder" ]] || continue
   for banned in ${rule#*:}; do
-    # config/ holds config/xml: only the store's own files are checked there.
-    files=$(find "$folder" -name '*.h' -o -name '*.cpp' | { [[ "$folder" == config ]] && grep -v '^config/xml/' || cat; })
+    files=$(find "$folder" -name '*.h' -o -name '*.cpp')
     [[ -n "$files" ]] || continue
     hits=$(grep -Hn "#include \"$banned" $files)
     if [[ -n "$hits" ]]; then

@@ -2,10 +2,10 @@
 // detector on chosen ticks, what a shake starts, and the AccSetting section.
 #include <cmath>
 
-#include "config/cfg.h"
+#include "store/cfg.h"
 #include "keys/cfg_key.h"
 #include "keys/key_presser.h"
-#include "module/views/cfg_view.h"
+#include "views/cfg_view.h"
 #include "motion/acc_setting.h"
 #include "motion/range_trigger.h"
 #include "recording_fixture.h"

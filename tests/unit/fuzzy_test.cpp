@@ -2,7 +2,7 @@
 // its failures, the argument, the results of samples, resets and tear-down.
 #include <filesystem>
 
-#include "config/cfg.h"
+#include "store/cfg.h"
 #include "motion/fuzzy_module.h"
 #include "recording_fixture.h"
 #include "trace_lines.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "config/cfg.h"
+#include "store/cfg.h"
 #include "keys/cfg_key.h"
 #include "keys/key.h"
 #include "motion/range_trigger.h"

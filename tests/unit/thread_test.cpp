@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "config/cfg.h"
+#include "store/cfg.h"
 #include "keys/cfg_key.h"
 #include "keys/key.h"
 #include "keys/mouse_stepper.h"

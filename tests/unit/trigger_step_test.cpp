@@ -201,7 +201,7 @@ TEST_F(TriggerTimelineTest, SubmitAndStopAnswerWhatTheyDid) {
 
 }  // namespace
 
-#include "config/cfg.h"
+#include "store/cfg.h"
 #include "keys/cfg_key.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <share.h>
 #endif
 
-#include "config/xml/xml_wrapper.h"
+#include "xml/xml_wrapper.h"
 #include "recording_fixture.h"
 
 namespace {

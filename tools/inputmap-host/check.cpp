@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "config/xml/keywords.h"
+#include "xml/keywords.h"
 #include "joystick/joystick.h"
 #include "joystick/key_vj.h"
 #include "keys/key_content.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/xml/xml_wrapper.h"
+#include "xml/xml_wrapper.h"
 #include "platform/text.h"
 
 using nlohmann::json;

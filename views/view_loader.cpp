@@ -1,9 +1,9 @@
-#include "module/views/view_loader.h"
+#include "views/view_loader.h"
 
 #include <algorithm>
 
-#include "config/xml/xml_wrapper.h"
-#include "module/views/cfg_view.h"
+#include "xml/xml_wrapper.h"
+#include "views/cfg_view.h"
 #include "motion/fuzzy_loader.h"
 #include "pads/pad_loader.h"
 

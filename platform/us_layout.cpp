@@ -1,7 +1,9 @@
-// Answers of a US-English keyboard layout, for the recording backend.
+// Answers of a US-English keyboard layout.
 #include <cstring>
 
-#include "platform/recording/recording_platform.h"
+#include "platform/us_layout.h"
+
+#include "platform/platform.h"
 
 namespace platform {
 

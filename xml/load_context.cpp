@@ -1,4 +1,4 @@
-#include "config/xml/load_context.h"
+#include "xml/load_context.h"
 
 #include <string>
 

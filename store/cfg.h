@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "config/xml/load_context.h"
+#include "xml/load_context.h"
 #include "keys/key_factory.h"
 #include "platform/text.h"
 

@@ -1,4 +1,4 @@
-#include "config/xml/xml_wrapper.h"
+#include "xml/xml_wrapper.h"
 
 #include "platform/platform.h"
 

@@ -1,10 +1,10 @@
-#include "module/views/mouse_pad.h"
+#include "views/mouse_pad.h"
 
 #include <cstdlib>
 
-#include "config/xml/xml_wrapper.h"
-#include "module/views/cfg_view.h"
-#include "module/views/view_loader.h"
+#include "xml/xml_wrapper.h"
+#include "views/cfg_view.h"
+#include "views/view_loader.h"
 #include "pads/pad_loader.h"
 #include "platform/platform.h"
 

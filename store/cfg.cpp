@@ -1,6 +1,6 @@
-#include "config/cfg.h"
+#include "store/cfg.h"
 
-#include "config/xml/xml_wrapper.h"
+#include "xml/xml_wrapper.h"
 #include "joystick/joystick.h"
 #include "joystick/key_vj.h"
 #include "keys/cfg_key.h"
@@ -14,8 +14,8 @@
 #include "motion/range_trigger_loader.h"
 #include "motion/fuzzy_loader.h"
 #include "motion/fuzzy_module.h"
-#include "module/views/cfg_view.h"
-#include "module/views/view_loader.h"
+#include "views/cfg_view.h"
+#include "views/view_loader.h"
 
 C_Cfg::C_Cfg(WString dataDirectory)
     : dataDirectory_(std::move(dataDirectory)),

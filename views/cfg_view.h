@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "module/views/mouse_pad.h"
+#include "views/mouse_pad.h"
 #include "pads/cfg_pad.h"
 #include "motion/fuzzy_module.h"
 #include "platform/text.h"
