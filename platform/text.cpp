@@ -112,6 +112,28 @@ int32_t wtoi(const char16_t* s) {
     return static_cast<int32_t>(negative ? -value : value);
 }
 
+IntegerForm integerForm(std::u16string_view s) {
+    size_t i = 0;
+    while (i < s.size() && isSpace(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+    const size_t digitsFrom = i;
+    int64_t magnitude = 0;
+    bool tooLarge = false;
+    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
+        magnitude = magnitude * 10 + (s[i] - u'0');
+        if (magnitude > (negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX)) {
+            tooLarge = true;
+            magnitude = 0;  // only the verdict matters from here on
+        }
+    }
+    if (i == digitsFrom) return IntegerForm::NoDigits;
+    size_t end = i;
+    while (end < s.size() && isSpace(s[end])) ++end;
+    if (end < s.size()) return IntegerForm::NotWhole;
+    return tooLarge ? IntegerForm::OutOfRange : IntegerForm::Plain;
+}
+
 // strtod in the "C" locale, whatever locale the process has set.
 static double strtodClassic(const char* s) {
 #ifdef _WIN32

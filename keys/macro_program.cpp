@@ -1,0 +1,404 @@
+#include "keys/macro_program.h"
+
+#include <cstdlib>
+
+#include "keys/event_output.h"
+#include "keys/key_tables.h"
+
+namespace {
+
+// A wait this long holds up whoever runs the text for a minute or more.
+constexpr int64_t kLongMs = 60000;
+// A count this large types for a long while.
+constexpr int64_t kLongCount = 1000;
+
+bool isBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+// Reads one text into its steps, and with a warning list, notes what the text
+// will not do as written. Numbers are read where they stand in the text: a
+// token is followed by its '}' or by the end of the text, neither of which
+// can continue a number, so the reading stops inside the token by itself.
+class Compiler {
+public:
+    Compiler(const char16_t* text, size_t end, std::vector<MacroStep>& steps, KeyScan keyScan,
+             std::vector<MacroWarning>* warnings)
+        : text_(text), end_(end), steps_(steps), keyScan_(keyScan), warnings_(warnings) {}
+
+    void run() {
+        size_t i = 0;
+        while (i < end_) {
+            const size_t at = i;
+            const char16_t c = text_[i++];
+            switch (c) {
+                case u'+': hold(at, VK_SHIFT_KEY); break;
+                case u'^': hold(at, VK_CONTROL_KEY); break;
+                case u'%': hold(at, VK_MENU_KEY); break;
+                case u'@': hold(at, VK_LWIN_KEY); break;
+                case u'(': add(MacroOp::OpenGroup, at, 1); break;
+                case u')': add(MacroOp::CloseGroup, at, 1); break;
+                case u'~':
+                    add(MacroOp::Enter, at, 1);
+                    typed(1);
+                    break;
+                case u'{': {
+                    size_t close = i;
+                    while (close < end_ && text_[close] != u'}') ++close;
+                    const bool closed = close < end_;
+                    const size_t n = close - i;
+                    const uint32_t length = static_cast<uint32_t>(n + 1 + (closed ? 1 : 0));
+                    if (n > kMaxBraceToken) {
+                        add(MacroOp::Stop, at, length);
+                        if (warnings_) warnAt(MacroWarningKind::TokenTooLong, at, length).value = static_cast<int64_t>(n);
+                        return;
+                    }
+                    from_ = static_cast<uint32_t>(at);
+                    length_ = length;
+                    braceToken(i, n, closed);
+                    i = closed ? close + 1 : close;
+                    break;
+                }
+                default: {
+                    MacroStep& s = add(MacroOp::Character, at, 1);
+                    s.character = c;
+                    if (!warnings_) break;
+                    if (keyScan_(c) == NO_KEY_CODE)
+                        warnAt(MacroWarningKind::Untypable, at, 1).character = c;
+                    else
+                        typed(1);
+                    break;
+                }
+            }
+        }
+        if (warnings_ && blocked_ >= kLongMs) warnAt(MacroWarningKind::LongText, 0, 0).value = blocked_;
+    }
+
+private:
+    static constexpr uint16_t NO_KEY_CODE = platform::NO_KEY;
+
+    MacroStep& add(MacroOp op, size_t from, uint32_t length) {
+        MacroStep s;
+        s.op = op;
+        s.from = static_cast<uint32_t>(from);
+        s.length = length;
+        steps_.push_back(s);
+        return steps_.back();
+    }
+    // A step of the brace token being read.
+    MacroStep& add(MacroOp op) { return add(op, from_, length_); }
+
+    void hold(size_t at, uint8_t vk) { add(MacroOp::HoldModifier, at, 1).vk = vk; }
+
+    MacroWarning& warnAt(MacroWarningKind kind, size_t from, uint32_t length) {
+        MacroWarning w;
+        w.kind = kind;
+        w.from = static_cast<uint32_t>(from);
+        w.length = length;
+        warnings_->push_back(w);
+        return warnings_->back();
+    }
+    // A warning about the brace token being read; arg counts from the token's start.
+    MacroWarning& warn(MacroWarningKind kind, size_t argFrom = 0, size_t argLength = 0) {
+        MacroWarning& w = warnAt(kind, from_, length_);
+        w.argFrom = static_cast<uint32_t>(token_ + argFrom);
+        w.argLength = static_cast<uint32_t>(argLength);
+        return w;
+    }
+
+    // The number the token holds from pos on, as _wtoi reads it; with lint,
+    // a warning when it is not written as one.
+    int32_t number(size_t pos, MacroNumber what, bool lint = true) {
+        const size_t argFrom = pos < tokenLength_ ? pos : tokenLength_;
+        const std::u16string_view arg(text_ + token_ + argFrom, tokenLength_ - argFrom);
+        if (warnings_ && lint) {
+            const text::IntegerForm form = text::integerForm(arg);
+            if (form != text::IntegerForm::Plain) {
+                MacroWarning& w = warn(MacroWarningKind::NotANumber, argFrom, arg.size());
+                w.number = what;
+                w.form = form;
+            }
+        }
+        return arg.empty() ? 0 : text::wtoi(arg.data());
+    }
+    // Commands written "WORD=n" or "WORD n": '=' right after the word selects the first form.
+    bool equalsAfter(size_t wordLength) const {
+        return wordLength < tokenLength_ && text_[token_ + wordLength] == u'=';
+    }
+    int32_t numberAfterWord(size_t wordLength, MacroNumber what) {
+        return number(equalsAfter(wordLength) ? wordLength + 1 : wordLength, what);
+    }
+
+    // --- the blocking estimate of the warnings --------------------------
+
+    // A key typed count times: each waits the standing or the one-time delay.
+    void typed(int64_t count) {
+        if (!warnings_ || count <= 0) return;
+        blocked_ += (pendingDelay_ > 0 ? pendingDelay_ : keyDelay_ > 0 ? keyDelay_ : 0);
+        if (count > 1 && keyDelay_ > 0) blocked_ += (count - 1) * keyDelay_;
+        pendingDelay_ = 0;
+    }
+    void waitOf(int32_t ms, MacroNumber what) {
+        if (!warnings_) return;
+        if (ms < 0) {
+            warn(MacroWarningKind::NegativeWait).number = what;
+        } else if (ms >= kLongMs) {
+            MacroWarning& w = warn(MacroWarningKind::LongWait);
+            w.number = what;
+            w.value = ms;
+        }
+    }
+    void blocks(int32_t ms) {
+        if (ms > 0) blocked_ += ms;
+    }
+    // What follows a word that takes no argument is passed over.
+    void nothingAfter(size_t wordLength, std::string_view word) {
+        if (warnings_ && tokenLength_ > wordLength)
+            warn(MacroWarningKind::PassedOver, wordLength, tokenLength_ - wordLength).word = word;
+    }
+
+    // --- brace tokens ----------------------------------------------------
+
+    void braceToken(size_t token, size_t n, bool closed) {
+        token_ = token;
+        tokenLength_ = n;
+        const char16_t* t = text_ + token;
+        if (warnings_ && !closed) warn(MacroWarningKind::Unclosed);
+        BraceMatch word;
+        if (!matchBraceWord(t, n, word)) {
+            keyName();
+            return;
+        }
+        const size_t w = word.length;
+        switch (word.command) {
+            case BraceCommand::VKey: vkey(); break;
+            case BraceCommand::Beep: beep(); break;
+            case BraceCommand::AppActivate: {
+                MacroStep& s = add(MacroOp::AppActivate);
+                if (n > 12) {
+                    s.value = static_cast<int32_t>(token + 12);
+                    s.value2 = static_cast<int32_t>(n - 12);
+                }
+                if (!warnings_) break;
+                if (n <= 12)
+                    warn(MacroWarningKind::NoTitle);
+                else if (!isBlank(t[11]))
+                    warn(MacroWarningKind::TitleAfterSeparator, 12, n - 12);
+                break;
+            }
+            case BraceCommand::Delay:
+            case BraceCommand::KeyDownDelay: {
+                if (word.command == BraceCommand::KeyDownDelay) add(MacroOp::HoldNextKey);
+                const bool standing = equalsAfter(w);
+                const MacroNumber what = standing ? MacroNumber::StandingDelay : MacroNumber::Delay;
+                const int32_t ms = numberAfterWord(w, what);
+                add(standing ? MacroOp::KeyDelay : MacroOp::PendingDelay).value = ms;
+                waitOf(ms, what);
+                (standing ? keyDelay_ : pendingDelay_) = ms;
+                break;
+            }
+            case BraceCommand::Wait: {
+                const int32_t ms = numberAfterWord(w, MacroNumber::Wait);
+                add(MacroOp::Wait).value = ms > 0 ? ms : 0;
+                waitOf(ms, MacroNumber::Wait);
+                blocks(ms);
+                break;
+            }
+            case BraceCommand::KeyDown:
+                add(MacroOp::NextCharDown);
+                nothingAfter(w, "KEYDOWN");
+                break;
+            case BraceCommand::KeyUp:
+                add(MacroOp::NextCharUp);
+                nothingAfter(w, "KEYUP");
+                break;
+            case BraceCommand::KeyState: keyState(*word.keyState); break;
+            case BraceCommand::MouseClick: mouse(MOUSE_LEFTDOWN, numberAfterWord(w, MacroNumber::TimeStamp), MOUSE_LEFTUP); break;
+            case BraceCommand::MouseDown:
+                mouse(MOUSE_LEFTDOWN, 0, 0);
+                nothingAfter(w, "MOUSEDOWN");
+                break;
+            case BraceCommand::MouseUp:
+                mouse(MOUSE_LEFTUP, 0, 0);
+                nothingAfter(w, "MOUSEUP");
+                break;
+            case BraceCommand::MouseRClick:
+                mouse(MOUSE_RIGHTDOWN, numberAfterWord(w, MacroNumber::TimeStamp), MOUSE_RIGHTUP);
+                break;
+            case BraceCommand::MouseRDown:
+                mouse(MOUSE_RIGHTDOWN, 0, 0);
+                nothingAfter(w, "MOUSERDOWN");
+                break;
+            case BraceCommand::MouseRUp:
+                mouse(MOUSE_RIGHTUP, 0, 0);
+                nothingAfter(w, "MOUSERUP");
+                break;
+        }
+    }
+
+    void mouse(uint32_t first, int32_t time, uint32_t second) {
+        MacroStep& s = add(MacroOp::MouseButtons);
+        s.vk = static_cast<uint8_t>(first);
+        s.value = time;
+        s.count = static_cast<uint16_t>(second);
+    }
+
+    void vkey() {
+        const char16_t* t = text_ + token_;
+        // A code written in hex reads as 0 and types that.
+        size_t first = 4;
+        while (first < tokenLength_ && isBlank(t[first])) ++first;
+        const bool hex = tokenLength_ > first + 1 && t[first] == u'0' && (t[first + 1] == u'x' || t[first + 1] == u'X');
+        const int32_t number = this->number(4, MacroNumber::Code, !hex);  // a hex code is said once, below
+        const uint16_t code = static_cast<uint16_t>(number);
+        if (code != NO_KEY_CODE) {
+            MacroStep& s = add(MacroOp::TypeCode);
+            s.count = 1;
+            s.value = code;
+        }
+        if (!warnings_) return;
+        if (hex) {
+            // The code it was meant to be, read as the C runtime reads hex.
+            const std::string digits = text::toUtf8(WString(t + first + 2, tokenLength_ - first - 2));
+            const long meant = std::strtol(digits.c_str(), nullptr, 16);
+            warn(MacroWarningKind::HexCode, first, tokenLength_ - first).value = meant;
+            typed(1);
+            return;
+        }
+        if (number < 0 || number > 0xFFFF) warn(MacroWarningKind::CodeCut).value = code;
+        if (code == NO_KEY_CODE)
+            warn(MacroWarningKind::CodeTypesNothing);
+        else
+            typed(1);
+    }
+
+    void beep() {
+        // "BEEP hz ms": extra blanks before the frequency do not turn it into the duration.
+        const char16_t* t = text_ + token_;
+        size_t first = 5;
+        while (first < tokenLength_ && t[first] == u' ') ++first;
+        size_t blank = first;
+        while (blank < tokenLength_ && t[blank] != u' ') ++blank;
+        if (first >= tokenLength_ || blank >= tokenLength_) {
+            if (warnings_) warn(MacroWarningKind::BeepIncomplete);
+            return;
+        }
+        const int32_t frequency = text::wtoi(WString(t + first, blank - first));
+        const int32_t duration = number(blank + 1, MacroNumber::BeepLength);
+        MacroStep& s = add(MacroOp::Beep);
+        s.value = frequency;
+        s.value2 = duration;
+        waitOf(duration, MacroNumber::BeepLength);
+        blocks(duration);
+    }
+
+    // The two characters after a key-state word say which half to send.
+    void keyState(const KeyStateWord& word) {
+        const char16_t* rest = text_ + token_ + word.word.size();
+        const size_t restLength = tokenLength_ - word.word.size();
+        const bool down = startsWithWord(rest, restLength, "DN");
+        const bool up = !down && startsWithWord(rest, restLength, "UP");
+        if (down || up) add(down ? MacroOp::KeyStateDown : MacroOp::KeyStateUp).vk = word.vk;
+        if (!warnings_) return;
+        if (!down && !up) {
+            warn(MacroWarningKind::KeyStateWithoutHalf).word = word.word;
+        } else if (restLength > 2) {
+            MacroWarning& w = warn(MacroWarningKind::PassedOver, word.word.size() + 2, restLength - 2);
+            w.word = word.word;
+            w.half = down ? "DN" : "UP";
+        }
+    }
+
+    // A key name, up to the first blank, and a count after it.
+    void keyName() {
+        const char16_t* t = text_ + token_;
+        size_t nameLength = 0;
+        while (nameLength < tokenLength_ && t[nameLength] != u' ') ++nameLength;
+        const KeyNameEntry* entry = findKeyName(t, nameLength);
+        if (!entry) {
+            if (!warnings_) return;
+            // A count written against the name: {ENTER3}.
+            size_t digits = nameLength;
+            while (digits > 0 && t[digits - 1] >= u'0' && t[digits - 1] <= u'9') --digits;
+            const bool countAgainst = digits > 0 && digits < nameLength && findKeyName(t, digits);
+            warn(MacroWarningKind::UnknownToken, 0, nameLength).value = countAgainst ? static_cast<int64_t>(digits) : 0;
+            return;
+        }
+        uint16_t count = 1;
+        if (nameLength < tokenLength_) {
+            const int32_t value = number(nameLength, MacroNumber::Count);
+            count = static_cast<uint16_t>(value);
+            if (warnings_) {
+                if (value < 0 || value > 0xFFFF) {
+                    MacroWarning& w = warn(MacroWarningKind::CountWrapped);
+                    w.word = entry->name;
+                    w.value = value;
+                    w.value2 = count;
+                } else if (count >= kLongCount) {
+                    MacroWarning& w = warn(MacroWarningKind::ManyKeys);
+                    w.word = entry->name;
+                    w.value = count;
+                } else if (count == 0) {
+                    warn(MacroWarningKind::CountZero);
+                }
+            }
+        }
+        MacroStep& s = add(entry->vk ? MacroOp::TypeCode : MacroOp::TypeCharacter);
+        s.count = count;
+        s.value = entry->vk;
+        s.character = entry->character;
+        if (!warnings_) return;
+        if (!entry->vk && keyScan_(entry->character) == NO_KEY_CODE) {
+            warn(MacroWarningKind::NoKeyForCharacter).character = entry->character;
+            return;
+        }
+        typed(count);
+    }
+
+    const char16_t* text_;
+    size_t end_;
+    std::vector<MacroStep>& steps_;
+    KeyScan keyScan_;
+    std::vector<MacroWarning>* warnings_;
+    // The brace token being read: its source from '{' and its text.
+    uint32_t from_ = 0, length_ = 0;
+    size_t token_ = 0, tokenLength_ = 0;
+    // What the text holds its key up for, as far as the warnings can tell.
+    int64_t keyDelay_ = 0, pendingDelay_ = 0, blocked_ = 0;
+};
+
+size_t endOf(const WString& text) {
+    const size_t nul = text.find(u'\0');
+    return nul == WString::npos ? text.size() : nul;
+}
+
+}  // namespace
+
+C_MacroProgram::C_MacroProgram(std::u16string_view text) : text_(text) {
+    Compiler(text_.c_str(), endOf(text_), steps_, nullptr, nullptr).run();
+    steps_.shrink_to_fit();
+}
+
+C_MacroProgram::C_MacroProgram(std::u16string_view text, KeyScan keyScan, std::vector<MacroWarning>& warnings)
+    : text_(text) {
+    Compiler(text_.c_str(), endOf(text_), steps_, keyScan, &warnings).run();
+    steps_.shrink_to_fit();
+}
+
+std::string C_MacroProgram::source(uint32_t from, uint32_t length) const {
+    return text::toUtf8(text_.substr(from, length));
+}
+
+std::string C_MacroProgram::phrase(const MacroStep& step) const {
+    const std::string s = source(step.from, step.length);
+    return text_[step.from] == u'{' ? s : "'" + s + "'";
+}
+
+std::vector<std::string> macroWords() {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < kKeyNameCount; ++i) words.emplace_back(kKeyNames[i].name);
+    for (size_t i = 0; i < kBraceCommandCount; ++i) words.emplace_back(kBraceCommands[i].word);
+    for (size_t i = 0; i < kKeyStateWordCount; ++i) {
+        words.push_back(std::string(kKeyStateWords[i].word) + "DN");
+        words.push_back(std::string(kKeyStateWords[i].word) + "UP");
+    }
+    return words;
+}
