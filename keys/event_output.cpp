@@ -6,7 +6,7 @@
 
 namespace {
 
-uint8_t scanCodeOf(uint8_t vk) { return static_cast<uint8_t>(platform::input().mapVirtualKey(vk, 0)); }
+uint8_t scanCodeOf(platform::Input& in, uint8_t vk) { return static_cast<uint8_t>(in.mapVirtualKey(vk, 0)); }
 
 // Negative delays mean nothing; they must not turn into long waits.
 void sleepFor(int32_t milliseconds) {
@@ -57,7 +57,7 @@ namespace {
 // for a key and its closing key-up.
 uint8_t pressKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
     platform::Input& in = platform::input();
-    const uint8_t scan = scanCodeOf(vk);
+    const uint8_t scan = scanCodeOf(in, vk);
     if (macro.holdNextKey) {
         platform::TraceScope scope([&] { return "a press held for " + std::to_string(macro.keyDelay) + " ms"; });
         in.keybdEvent(vk, scan, 0);
@@ -99,7 +99,7 @@ void sendKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool
     pressKey(macro, vk, count, withKeyUp, withDelay);
 }
 
-void releaseKey(uint8_t vk) { releaseKeyWith(vk, scanCodeOf(vk)); }
+void releaseKey(uint8_t vk) { releaseKeyWith(vk, scanCodeOf(platform::input(), vk)); }
 
 void typeKeyCode(C_KeyMacro& macro, uint16_t code, uint16_t count) {
     const uint8_t vk = static_cast<uint8_t>(code & 0xFF);
@@ -123,6 +123,8 @@ void typeKeyCode(C_KeyMacro& macro, uint16_t code, uint16_t count) {
 
 void releaseModifiers(C_KeyMacro& macro) {
     if (macro.inGroup) return;
+    // Asked after every typed key; mostly nothing is held.
+    if (!macro.shiftHeld && !macro.ctrlHeld && !macro.altHeld && !macro.winHeld) return;
     platform::TraceScope scope([] { return std::string("letting go of the prefix modifiers"); });
     if (macro.shiftHeld) releaseKey(VK_SHIFT_KEY);
     if (macro.ctrlHeld) releaseKey(VK_CONTROL_KEY);

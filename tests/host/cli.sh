@@ -100,6 +100,7 @@ fi
 check macro-warning 3 "inputmap-host: --macro: {ENTR} matches no key name or command and is passed over (did you mean {ENTER}?)" --macro "a{ENTR}"
 check macro-layout 3 "U+00E9) cannot be typed on the keyboard layout" --macro "caf$(printf '\xc3\xa9')"
 check macro-clean 0 "keybd_event vk=0x41" --macro "a"
+check macro-leading-zeros 0 "Sleep ms=1" --macro "{WAIT 000000000001}"
 check macro-time 0 "100 keybd_event vk=0x41 scan=0x1e flags=0x0" --time --macro "{WAIT 100}a"
 
 # --explain: where each line came from, notes of their own, Mod_Init's meaning.

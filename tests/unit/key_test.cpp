@@ -66,6 +66,13 @@ TEST_F(KeyTest, StringKeyTypesItsWholeText) {
     EXPECT_EQ(trace().size(), 17u) << joinLines(trace());  // four plain characters and a shifted colon
 }
 
+TEST_F(KeyTest, ClonesPlayTheStepsTheKeyCompiledWhenItWasMade) {
+    auto button = C_KeyButton::fromContent(u"DOWN:a,UP:b");
+    auto copy = button->clone();
+    EXPECT_EQ(&button->downMacro.program(), &static_cast<C_KeyButton&>(*copy).downMacro.program());
+    EXPECT_EQ(&button->upMacro.program(), &static_cast<C_KeyButton&>(*copy).upMacro.program());
+}
+
 TEST_F(KeyTest, SameMeansSameTypeAndContent) {
     auto button = C_KeyButton::fromContent(u"DOWN:a,UP:b");
     auto downOnly = C_KeyButton::fromContent(u"DOWN:a");
