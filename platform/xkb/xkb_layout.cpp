@@ -3,6 +3,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -74,6 +75,18 @@ bool isOemVk(unsigned vk) {
 // The virtual keys the layout places: letters, digits and the OEM keys.
 bool isLayoutVk(unsigned vk) { return (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || isOemVk(vk); }
 
+// The keys that type text, by their names in the keymap: the rows AE (the
+// digits) to AB, the key left of 1 (TLDE), the backslash, the 102nd key
+// (LSGT) and the space bar. A layout's own keys are among them; keys beside them (the keypad,
+// multimedia keys with a euro or a dollar sign) are not.
+bool isMainBlock(const char* name) {
+    if (!std::strcmp(name, "TLDE") || !std::strcmp(name, "BKSL") || !std::strcmp(name, "LSGT") ||
+        !std::strcmp(name, "SPCE"))
+        return true;
+    return std::strlen(name) == 4 && name[0] == 'A' && std::strchr("EDCB", name[1]) && std::isdigit(name[2]) &&
+           std::isdigit(name[3]);
+}
+
 bool isKeypadSym(xkb_keysym_t sym) { return sym >= XKB_KEY_KP_Space && sym <= XKB_KEY_KP_Equal; }
 bool isDeadSym(xkb_keysym_t sym) { return sym >= XKB_KEY_dead_grave && sym <= XKB_KEY_dead_lowline; }
 bool isPrintable(char32_t c) { return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0); }
@@ -137,10 +150,34 @@ XkbLayout::XkbLayout(xkb_keymap* keymap, uint32_t group) {
     xkb_state_update_mask(plain, 0, 0, 0, 0, 0, group);
     xkb_state_update_mask(shifted, shift, 0, 0, 0, 0, group);
 
+    // Named keys: the first key with the symbol, lower levels first, as
+    // Xlib's XKeysymToKeycode looks.
+    const xkb_keycode_t low = xkb_keymap_min_keycode(keymap), high = xkb_keymap_max_keycode(keymap);
+    xkb_level_index_t levels = 0;
+    for (xkb_keycode_t code = low; code <= high; ++code) {
+        const xkb_level_index_t n = xkb_keymap_num_levels_for_key(keymap, code, group);
+        if (n > levels) levels = n;
+    }
+    for (unsigned vk = 1; vk < 256; ++vk) {
+        const xkb_keysym_t want = usKeySym(static_cast<uint8_t>(vk));
+        if (want == XKB_KEY_NoSymbol || isLayoutVk(vk)) continue;
+        for (xkb_level_index_t level = 0; level < levels && !keycodes_[vk]; ++level) {
+            for (xkb_keycode_t code = low; code <= high; ++code) {
+                const xkb_keysym_t* syms = nullptr;
+                if (xkb_keymap_key_get_syms_by_level(keymap, code, group, level, &syms) == 1 && syms[0] == want) {
+                    keycodes_[vk] = code;
+                    break;
+                }
+            }
+        }
+    }
+    ownKey_[0x20] = keycodes_[0x20] != 0;  // the space bar types a character too
+
+    // The main block's keys, where a layout places its own.
     std::vector<Key> keys;
     for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
         const char* name = xkb_keymap_key_get_name(keymap, code);
-        if (!name) continue;
+        if (!name || !isMainBlock(name)) continue;
         Key key{code, name, {xkb_state_key_get_one_sym(plain, code), xkb_state_key_get_one_sym(shifted, code)},
                 {xkb_state_key_get_utf32(plain, code), xkb_state_key_get_utf32(shifted, code)}};
         keys.push_back(key);
@@ -163,29 +200,6 @@ XkbLayout::XkbLayout(xkb_keymap* keymap, uint32_t group) {
             if (!key.vk && key.sym[level] >= XKB_KEY_0 && key.sym[level] <= XKB_KEY_9 &&
                 !keycodes_['0' + (key.sym[level] - XKB_KEY_0)])
                 place(key, static_cast<uint8_t>('0' + (key.sym[level] - XKB_KEY_0)));
-
-    // Named keys: the first key with the symbol, lower levels first, as
-    // Xlib's XKeysymToKeycode looks.
-    xkb_level_index_t levels = 0;
-    for (const Key& key : keys) {
-        const xkb_level_index_t n = xkb_keymap_num_levels_for_key(keymap, key.code, group);
-        if (n > levels) levels = n;
-    }
-    for (unsigned vk = 1; vk < 256; ++vk) {
-        const xkb_keysym_t want = usKeySym(static_cast<uint8_t>(vk));
-        if (want == XKB_KEY_NoSymbol || isLayoutVk(vk)) continue;
-        for (xkb_level_index_t level = 0; level < levels && !keycodes_[vk]; ++level) {
-            for (const Key& key : keys) {
-                const xkb_keysym_t* syms = nullptr;
-                const int count = xkb_keymap_key_get_syms_by_level(keymap, key.code, group, level, &syms);
-                if (count == 1 && syms[0] == want) {
-                    keycodes_[vk] = key.code;
-                    break;
-                }
-            }
-        }
-    }
-    ownKey_[0x20] = keycodes_[0x20] != 0;  // the space bar types a character too
 
     // The layout's own keys: those that type a character or are dead keys,
     // on the main block (not the keypad) and still without a virtual key.
