@@ -118,7 +118,14 @@ TEST(X11Backend, LayoutAnswersAreTheUsLayoutsOnAUsMap) {
     ASSERT_TRUE(x.getKeyboardState(state));  // answered from the display, not without one
     for (char16_t c = 1; c < 0x80; ++c) EXPECT_EQ(x.vkKeyScan(c), platform::usLayoutKeyScan(c)) << int(c);
     EXPECT_EQ(x.vkKeyScan(u'\u00e9'), 0xFFFF);  // no key of the map types it
-    for (uint32_t vk = 0; vk < 0x200; ++vk) EXPECT_EQ(x.mapVirtualKey(vk, 0), platform::usLayoutScanCode(vk)) << vk;
+    // The 102nd key of the map (< > on pc105) has the scan code the US table
+    // leaves out, as on Windows.
+    for (uint32_t vk = 0; vk < 0x200; ++vk) {
+        if (vk != 0xE2) {
+            EXPECT_EQ(x.mapVirtualKey(vk, 0), platform::usLayoutScanCode(vk)) << vk;
+        }
+    }
+    EXPECT_EQ(x.mapVirtualKey(0xE2, 0), 0x56u);
 }
 
 // Windows made by the test itself, on its own connection, without a window

@@ -2,7 +2,7 @@
 // last one focused. Once they are up it prints "ready", then one line for
 // each event the module's input makes, until SIGTERM:
 //   focus "TITLE"                   the keyboard focus came to a window
-//   TITLE: press KEY ["TEXT"]       KEY: the key's own symbol, TEXT: what it typed
+//   TITLE: press KEY ["TEXT"]       KEY: the key's own symbol, TEXT: what it typed (UTF-8)
 //   TITLE: release KEY
 //   TITLE: button press|release N
 //   move DX DY                      the pointer moved by so much
@@ -25,6 +25,25 @@
 namespace {
 
 int stopPipe[2];
+
+// The printable character a key symbol types, as UTF-8: Latin-1 symbols are
+// their characters, others carry theirs above 0x01000000.
+std::string utf8OfKeySym(KeySym sym) {
+    unsigned long c = sym >= 0x20 && sym <= 0xFF ? sym : (sym & 0xFF000000) == 0x01000000 ? (sym & 0xFFFFFF) : 0;
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return std::string();
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
 
 void onStop(int) {
     const char c = 0;
@@ -148,10 +167,13 @@ struct Client {
                 std::string what = (e.type == KeyPress ? "press " : "release ") + std::string(name ? name : "?");
                 if (e.type == KeyPress) {
                     char typed[16];
-                    KeySym sym;
+                    KeySym sym = NoSymbol;
+                    // The bytes say whether it typed a printable character
+                    // (not Ctrl with a letter), the symbol which one.
                     const int n = XLookupString(&e.xkey, typed, sizeof typed, &sym, nullptr);
-                    if (n > 0 && static_cast<unsigned char>(typed[0]) >= 0x20 && typed[0] != 0x7F)
-                        what += " \"" + std::string(typed, static_cast<size_t>(n)) + "\"";
+                    const std::string text = utf8OfKeySym(sym);
+                    if (n > 0 && static_cast<unsigned char>(typed[0]) >= 0x20 && typed[0] != 0x7F && !text.empty())
+                        what += " \"" + text + "\"";
                 }
                 input(index, what);
                 break;
