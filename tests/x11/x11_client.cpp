@@ -26,21 +26,17 @@ namespace {
 
 int stopPipe[2];
 
-// The printable character a key symbol types, as UTF-8: Latin-1 symbols are
-// their characters, others carry theirs above 0x01000000.
-std::string utf8OfKeySym(KeySym sym) {
-    unsigned long c = sym >= 0x20 && sym <= 0xFF ? sym : (sym & 0xFF000000) == 0x01000000 ? (sym & 0xFFFFFF) : 0;
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return std::string();
+// What XLookupString typed, Latin-1 in the C locale, as UTF-8.
+std::string utf8OfLatin1(const char* bytes, int n) {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
     return out;
 }
@@ -167,13 +163,10 @@ struct Client {
                 std::string what = (e.type == KeyPress ? "press " : "release ") + std::string(name ? name : "?");
                 if (e.type == KeyPress) {
                     char typed[16];
-                    KeySym sym = NoSymbol;
-                    // The bytes say whether it typed a printable character
-                    // (not Ctrl with a letter), the symbol which one.
+                    KeySym sym;
                     const int n = XLookupString(&e.xkey, typed, sizeof typed, &sym, nullptr);
-                    const std::string text = utf8OfKeySym(sym);
-                    if (n > 0 && static_cast<unsigned char>(typed[0]) >= 0x20 && typed[0] != 0x7F && !text.empty())
-                        what += " \"" + text + "\"";
+                    if (n > 0 && static_cast<unsigned char>(typed[0]) >= 0x20 && typed[0] != 0x7F)
+                        what += " \"" + utf8OfLatin1(typed, n) + "\"";
                 }
                 input(index, what);
                 break;
