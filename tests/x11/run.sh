@@ -79,7 +79,8 @@ play input input.xml input.session input.expected --size 1000x700 "inputmap test
 play activation activation.xml activation.session activation.expected "Notes" "Notes - alpha" "Report draft"
 
 # Other Latin keyboard maps: the text as written, from their own keys; and
-# --macro warns of the characters only AltGr or a dead key reaches there.
+# --check and --macro warn of the characters only AltGr or a dead key
+# reaches there.
 for layout in de fr; do
   if setxkbmap "$layout"; then
     play "layout-$layout" layout.xml "layout-$layout.session" "layout-$layout.text" "inputmap test"
@@ -87,6 +88,10 @@ for layout in de fr; do
     fail "setxkbmap $layout"
   fi
 done
+# --check names the characters of the German text that the French map
+# cannot type.
+(cd "$here" && "$host" --check --output x11 layout.xml) >/dev/null 2>"$work/check.err"
+if diff "$here/layout-fr.check" "$work/check.err" >"$work/check.diff"; then pass; else fail "--check on the French map"; cat "$work/check.diff"; fi
 setxkbmap de
 macro_warns() {  # macro_warns TEXT EXPECTED-STATUS EXPECTED-WARNING...
   local text="$1" status="$2"
