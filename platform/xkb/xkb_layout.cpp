@@ -251,10 +251,11 @@ std::unique_ptr<XkbLayout> XkbLayout::fromNames(const XkbNames& names, std::stri
     Keymap keymap;
     keymap.keymap = xkb_keymap_new_from_names(context.context, &rules, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap.keymap) {
-        if (error) {
-            std::string shown = names.layout.empty() ? "the default layout" : "'" + names.layout;
-            if (!names.layout.empty()) shown += names.variant.empty() ? "'" : "(" + names.variant + ")'";
-            *error = "the XKB data has no keyboard layout " + shown;
+        if (error && names.layout.empty()) {
+            *error = "the XKB data has not the keyboard layout of the XKB defaults";
+        } else if (error) {
+            const std::string variant = names.variant.empty() ? "" : "(" + names.variant + ")";
+            *error = "the XKB data has no keyboard layout '" + names.layout + variant + "'";
         }
         return nullptr;
     }
