@@ -124,10 +124,14 @@
     label(parent, x, y + 8 / scale, name, 'label', 11);
   }
 
-  // The farthest corner of the view's pads: a view larger than the screen
-  // is drawn smaller, never larger, so that touches keep their units.
+  // The farthest corner of the view's pads and mouse pad: a view larger than
+  // the screen is drawn smaller, never larger, so that touches keep their units.
   function extent(v) {
     let right = 0, bottom = 0;
+    if (v.mousePad) {
+      right = v.mousePad.x + v.mousePad.width;
+      bottom = v.mousePad.y + v.mousePad.height;
+    }
     for (const p of v.dirPads) {
       const w = p.shape === 'Square' ? p.widths.reduce((a, b) => a + b, 0) : p.outRadius;
       const h = p.shape === 'Square' ? p.heights.reduce((a, b) => a + b, 0) : p.outRadius;
