@@ -23,33 +23,32 @@ struct VkSym {
 // Letters, digits, the keypad's digits and F1 to F24 are ranges (usKeySym);
 // the generic Shift, Ctrl and Alt are the left ones.
 const VkSym kVkSyms[] = {
-    {0x03, XKB_KEY_Break},        {0x08, XKB_KEY_BackSpace},    {0x09, XKB_KEY_Tab},
-    {0x0C, XKB_KEY_Clear},        {0x0D, XKB_KEY_Return},       {0x10, XKB_KEY_Shift_L},
-    {0x11, XKB_KEY_Control_L},    {0x12, XKB_KEY_Alt_L},        {0x13, XKB_KEY_Pause},
-    {0x14, XKB_KEY_Caps_Lock},    {0x1B, XKB_KEY_Escape},       {0x20, XKB_KEY_space},
-    {0x21, XKB_KEY_Prior},        {0x22, XKB_KEY_Next},         {0x23, XKB_KEY_End},
-    {0x24, XKB_KEY_Home},         {0x25, XKB_KEY_Left},         {0x26, XKB_KEY_Up},
-    {0x27, XKB_KEY_Right},        {0x28, XKB_KEY_Down},         {0x29, XKB_KEY_Select},
-    {0x2A, XKB_KEY_Print},        {0x2B, XKB_KEY_Execute},      {0x2C, XKB_KEY_Print},
-    {0x2D, XKB_KEY_Insert},       {0x2E, XKB_KEY_Delete},       {0x2F, XKB_KEY_Help},
-    {0x5B, XKB_KEY_Super_L},      {0x5C, XKB_KEY_Super_R},      {0x5D, XKB_KEY_Menu},
-    {0x6A, XKB_KEY_KP_Multiply},  {0x6B, XKB_KEY_KP_Add},       {0x6C, XKB_KEY_KP_Separator},
-    {0x6D, XKB_KEY_KP_Subtract},  {0x6E, XKB_KEY_KP_Decimal},   {0x6F, XKB_KEY_KP_Divide},
-    {0x90, XKB_KEY_Num_Lock},     {0x91, XKB_KEY_Scroll_Lock},  {0xA0, XKB_KEY_Shift_L},
-    {0xA1, XKB_KEY_Shift_R},      {0xA2, XKB_KEY_Control_L},    {0xA3, XKB_KEY_Control_R},
-    {0xA4, XKB_KEY_Alt_L},        {0xA5, XKB_KEY_Alt_R},        {0xBA, XKB_KEY_semicolon},
-    {0xBB, XKB_KEY_equal},        {0xBC, XKB_KEY_comma},        {0xBD, XKB_KEY_minus},
-    {0xBE, XKB_KEY_period},       {0xBF, XKB_KEY_slash},        {0xC0, XKB_KEY_grave},
-    {0xDB, XKB_KEY_bracketleft},  {0xDC, XKB_KEY_backslash},    {0xDD, XKB_KEY_bracketright},
-    {0xDE, XKB_KEY_apostrophe},   {0xE2, XKB_KEY_less},
+    {0x03, XKB_KEY_Break},       {0x08, XKB_KEY_BackSpace},   {0x09, XKB_KEY_Tab},
+    {0x0C, XKB_KEY_Clear},       {0x0D, XKB_KEY_Return},      {0x10, XKB_KEY_Shift_L},
+    {0x11, XKB_KEY_Control_L},   {0x12, XKB_KEY_Alt_L},       {0x13, XKB_KEY_Pause},
+    {0x14, XKB_KEY_Caps_Lock},   {0x1B, XKB_KEY_Escape},      {0x20, XKB_KEY_space},
+    {0x21, XKB_KEY_Prior},       {0x22, XKB_KEY_Next},        {0x23, XKB_KEY_End},
+    {0x24, XKB_KEY_Home},        {0x25, XKB_KEY_Left},        {0x26, XKB_KEY_Up},
+    {0x27, XKB_KEY_Right},       {0x28, XKB_KEY_Down},        {0x29, XKB_KEY_Select},
+    {0x2A, XKB_KEY_Print},       {0x2B, XKB_KEY_Execute},     {0x2C, XKB_KEY_Print},
+    {0x2D, XKB_KEY_Insert},      {0x2E, XKB_KEY_Delete},      {0x2F, XKB_KEY_Help},
+    {0x5B, XKB_KEY_Super_L},     {0x5C, XKB_KEY_Super_R},     {0x5D, XKB_KEY_Menu},
+    {0x6A, XKB_KEY_KP_Multiply}, {0x6B, XKB_KEY_KP_Add},      {0x6C, XKB_KEY_KP_Separator},
+    {0x6D, XKB_KEY_KP_Subtract}, {0x6E, XKB_KEY_KP_Decimal},  {0x6F, XKB_KEY_KP_Divide},
+    {0x90, XKB_KEY_Num_Lock},    {0x91, XKB_KEY_Scroll_Lock}, {0xA0, XKB_KEY_Shift_L},
+    {0xA1, XKB_KEY_Shift_R},     {0xA2, XKB_KEY_Control_L},   {0xA3, XKB_KEY_Control_R},
+    {0xA4, XKB_KEY_Alt_L},       {0xA5, XKB_KEY_Alt_R},       {0xBA, XKB_KEY_semicolon},
+    {0xBB, XKB_KEY_equal},       {0xBC, XKB_KEY_comma},       {0xBD, XKB_KEY_minus},
+    {0xBE, XKB_KEY_period},      {0xBF, XKB_KEY_slash},       {0xC0, XKB_KEY_grave},
+    {0xDB, XKB_KEY_bracketleft}, {0xDC, XKB_KEY_backslash},   {0xDD, XKB_KEY_bracketright},
+    {0xDE, XKB_KEY_apostrophe},  {0xE2, XKB_KEY_less},
 };
 
 // The OEM virtual keys, in the order a key whose place is taken gets the
 // first free one: the US punctuation keys, OEM 8 and the 102nd key, then
 // those Windows leaves to keyboard makers.
-const uint8_t kOemVks[] = {0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE2,
-                           0xE1, 0xE3, 0xE4, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF2,
-                           0xF3, 0xF4, 0xF5};
+const uint8_t kOemVks[] = {0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE2, 0xE1, 0xE3,
+                           0xE4, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5};
 
 // Windows gives these four to the key that types the character, on every
 // layout.
@@ -77,8 +76,8 @@ bool isLayoutVk(unsigned vk) { return (vk >= '0' && vk <= '9') || (vk >= 'A' && 
 
 // The keys that type text, by their names in the keymap: the rows AE (the
 // digits) to AB, the key left of 1 (TLDE), the backslash, the 102nd key
-// (LSGT) and the space bar. A layout's own keys are among them; keys beside them (the keypad,
-// multimedia keys with a euro or a dollar sign) are not.
+// (LSGT) and the space bar. A layout's own keys are among them; keys beside
+// them (the keypad, multimedia keys with a euro or a dollar sign) are not.
 bool isMainBlock(const char* name) {
     if (!std::strcmp(name, "TLDE") || !std::strcmp(name, "BKSL") || !std::strcmp(name, "LSGT") ||
         !std::strcmp(name, "SPCE"))
@@ -155,7 +154,8 @@ XkbLayout::XkbLayout(xkb_keymap* keymap, uint32_t group) {
     const xkb_keycode_t low = xkb_keymap_min_keycode(keymap), high = xkb_keymap_max_keycode(keymap);
     xkb_level_index_t levels = 0;
     for (xkb_keycode_t code = low; code <= high; ++code) {
-        const xkb_level_index_t n = xkb_keymap_num_levels_for_key(keymap, code, group);
+        const xkb_layout_index_t groups = xkb_keymap_num_layouts_for_key(keymap, code);
+        const xkb_level_index_t n = groups ? xkb_keymap_num_levels_for_key(keymap, code, group % groups) : 0;
         if (n > levels) levels = n;
     }
     for (unsigned vk = 1; vk < 256; ++vk) {
@@ -163,8 +163,12 @@ XkbLayout::XkbLayout(xkb_keymap* keymap, uint32_t group) {
         if (want == XKB_KEY_NoSymbol || isLayoutVk(vk)) continue;
         for (xkb_level_index_t level = 0; level < levels && !keycodes_[vk]; ++level) {
             for (xkb_keycode_t code = low; code <= high; ++code) {
+                // A key with fewer groups than the keymap repeats its first
+                // ones, as the server wraps the group for it.
+                const xkb_layout_index_t groups = xkb_keymap_num_layouts_for_key(keymap, code);
                 const xkb_keysym_t* syms = nullptr;
-                if (xkb_keymap_key_get_syms_by_level(keymap, code, group, level, &syms) == 1 && syms[0] == want) {
+                if (groups && xkb_keymap_key_get_syms_by_level(keymap, code, group % groups, level, &syms) == 1 &&
+                    syms[0] == want) {
                     keycodes_[vk] = code;
                     break;
                 }
@@ -178,7 +182,9 @@ XkbLayout::XkbLayout(xkb_keymap* keymap, uint32_t group) {
     for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
         const char* name = xkb_keymap_key_get_name(keymap, code);
         if (!name || !isMainBlock(name)) continue;
-        Key key{code, name, {xkb_state_key_get_one_sym(plain, code), xkb_state_key_get_one_sym(shifted, code)},
+        Key key{code,
+                name,
+                {xkb_state_key_get_one_sym(plain, code), xkb_state_key_get_one_sym(shifted, code)},
                 {xkb_state_key_get_utf32(plain, code), xkb_state_key_get_utf32(shifted, code)}};
         keys.push_back(key);
     }
@@ -208,7 +214,8 @@ XkbLayout::XkbLayout(xkb_keymap* keymap, uint32_t group) {
         bool named = false;
         for (unsigned vk = 1; vk < 256 && !named; ++vk) named = keycodes_[vk] == key.code;
         if (named || isKeypadSym(key.sym[0])) continue;
-        if (isPrintable(key.character[0]) || isPrintable(key.character[1]) || isDeadSym(key.sym[0])) own.push_back(&key);
+        if (isPrintable(key.character[0]) || isPrintable(key.character[1]) || isDeadSym(key.sym[0]))
+            own.push_back(&key);
     }
     for (const auto& rule : kOemByCharacter)
         for (int level = 0; level < 2 && !keycodes_[rule.vk]; ++level)

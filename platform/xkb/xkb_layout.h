@@ -79,7 +79,7 @@ public:
 
 private:
     Keycode keycodes_[256] = {};
-    bool ownKey_[256] = {};  // letters, digits, space and OEM keys: placed by the layout
+    bool ownKey_[256] = {};                         // letters, digits, space and OEM keys: placed by the layout
     std::unordered_map<char16_t, uint16_t> codes_;  // the characters it types
 };
 

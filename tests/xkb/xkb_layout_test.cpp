@@ -51,7 +51,8 @@ struct Typed {
     uint32_t evdev;  // the key pressed: linux/input-event-codes.h
 };
 
-void expectTyped(const XkbLayout& l, std::initializer_list<Typed> cases) {
+template <size_t N>
+void expectTyped(const XkbLayout& l, const Typed (&cases)[N]) {
     for (const Typed& t : cases) {
         SCOPED_TRACE(std::to_string(int(t.c)));
         EXPECT_EQ(l.vkKeyScan(t.c), t.code);
@@ -63,30 +64,33 @@ void expectTyped(const XkbLayout& l, std::initializer_list<Typed> cases) {
 TEST(XkbLayout, GermanKeysTypeWhatTheySay) {
     auto de = layout("de");
     ASSERT_TRUE(de);
-    expectTyped(*de, {
-                         {u'z', 0x5A, 21},    // KEY_Y: the German Z
-                         {u'Y', 0x159, 44},   // KEY_Z
-                         {u'\u00fc', 0xDB, 26},  // ü on US [
-                         {u'\u00dc', 0x1DB, 26},
-                         {u'\u00f6', 0xBA, 39},  // ö on US ;
-                         {u'\u00e4', 0xDE, 40},  // ä on US '
-                         {u'\u00df', 0xBF, 12},  // ß on US -: its place is the German '-'s
-                         {u'?', 0x1BF, 12},
-                         {u'+', 0xBB, 27},    // + wherever it is
-                         {u'*', 0x1BB, 27},
-                         {u'-', 0xBD, 53},
-                         {u'<', 0xE2, 86},    // the 102nd key
-                         {u'>', 0x1E2, 86},
-                         {u'#', 0xDC, 43},
-                         {u'\'', 0x1DC, 43},
-                         {u'\u00b0', 0x1C0, 41},  // Shift of the dead ^
-                         {u'"', 0x132, 3},
-                         {u'=', 0x130, 11},
-                         {u',', 0xBC, 51},
-                         {u';', 0x1BC, 51},
-                         {u'.', 0xBE, 52},
-                         {u':', 0x1BE, 52},
-                     });
+    // clang-format off
+    const Typed german[] = {
+        {u'z', 0x5A, 21},    // KEY_Y: the German Z
+        {u'Y', 0x159, 44},   // KEY_Z
+        {u'\u00fc', 0xDB, 26},  // ü on US [
+        {u'\u00dc', 0x1DB, 26},
+        {u'\u00f6', 0xBA, 39},  // ö on US ;
+        {u'\u00e4', 0xDE, 40},  // ä on US '
+        {u'\u00df', 0xBF, 12},  // ß on US -, whose 0xBD the German - has: the first free
+        {u'?', 0x1BF, 12},
+        {u'+', 0xBB, 27},    // + wherever it is
+        {u'*', 0x1BB, 27},
+        {u'-', 0xBD, 53},
+        {u'<', 0xE2, 86},    // the 102nd key
+        {u'>', 0x1E2, 86},
+        {u'#', 0xDC, 43},
+        {u'\'', 0x1DC, 43},
+        {u'\u00b0', 0x1C0, 41},  // Shift of the dead ^
+        {u'"', 0x132, 3},
+        {u'=', 0x130, 11},
+        {u',', 0xBC, 51},
+        {u';', 0x1BC, 51},
+        {u'.', 0xBE, 52},
+        {u':', 0x1BE, 52},
+    };
+    // clang-format on
+    expectTyped(*de, german);
     // AltGr and dead keys have no code.
     for (char16_t c : {u'@', u'{', u'[', u'\\', u'|', u'~', u'\u20ac', u'^', u'`', u'\u00b4'})
         EXPECT_EQ(de->vkKeyScan(c), platform::NO_KEY) << int(c);
@@ -97,29 +101,32 @@ TEST(XkbLayout, GermanKeysTypeWhatTheySay) {
 TEST(XkbLayout, FrenchKeysTypeWhatTheySay) {
     auto fr = layout("fr");
     ASSERT_TRUE(fr);
-    expectTyped(*fr, {
-                         {u'a', 0x41, 16},  // AZERTY
-                         {u'q', 0x51, 30},
-                         {u'm', 0x4D, 39},
-                         {u'1', 0x131, 2},  // digits with Shift
-                         {u'&', 0x31, 2},
-                         {u'\u00e9', 0x32, 3},
-                         {u'(', 0x35, 6},
-                         {u'-', 0x36, 7},
-                         {u'\u00e0', 0x30, 11},
-                         {u')', 0xBD, 12},  // on US -
-                         {u'=', 0xBB, 13},  // the + key
-                         {u'+', 0x1BB, 13},
-                         {u',', 0xBC, 50},
-                         {u'?', 0x1BC, 50},
-                         {u';', 0xBE, 51},  // . with Shift
-                         {u'.', 0x1BE, 51},
-                         {u':', 0xBA, 52},  // on US .: taken by the . above, so the first free
-                         {u'!', 0xBF, 53},
-                         {u'\u00f9', 0xDE, 40},
-                         {u'*', 0xDC, 43},
-                         {u'<', 0xE2, 86},
-                     });
+    // clang-format off
+    const Typed french[] = {
+        {u'a', 0x41, 16},  // AZERTY
+        {u'q', 0x51, 30},
+        {u'm', 0x4D, 39},
+        {u'1', 0x131, 2},  // digits with Shift
+        {u'&', 0x31, 2},
+        {u'\u00e9', 0x32, 3},
+        {u'(', 0x35, 6},
+        {u'-', 0x36, 7},
+        {u'\u00e0', 0x30, 11},
+        {u')', 0xBD, 12},  // on US -
+        {u'=', 0xBB, 13},  // the + key
+        {u'+', 0x1BB, 13},
+        {u',', 0xBC, 50},
+        {u'?', 0x1BC, 50},
+        {u';', 0xBE, 51},  // . with Shift
+        {u'.', 0x1BE, 51},
+        {u':', 0xBA, 52},  // on US .: taken by the . above, so the first free
+        {u'!', 0xBF, 53},
+        {u'\u00f9', 0xDE, 40},
+        {u'*', 0xDC, 43},
+        {u'<', 0xE2, 86},
+    };
+    // clang-format on
+    expectTyped(*fr, french);
     for (char16_t c : {u'@', u'#', u'{', u'^', u'\u00ea'}) EXPECT_EQ(fr->vkKeyScan(c), platform::NO_KEY) << int(c);
 }
 
