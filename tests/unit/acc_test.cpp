@@ -119,6 +119,50 @@ TEST_F(AccTest, WithoutAnActionNothingIsUpdated) {
     expectNear(setting.filter.raw, {}, "raw");
 }
 
+// A thousand samples through the rotations and both filters, compared to the
+// last bit: rounding that differs anywhere in the chain (extended-precision
+// intermediates, say) would show, and it adds up over the samples.
+TEST_F(AccTest, TheChainGivesTheSameBitsOnEveryBuild) {
+    auto run = [this](std::unique_ptr<C_CfgAccAction> action) {
+        C_CfgAccSetting setting(60, 5, 1);
+        setting.rotateX = 30;
+        setting.rotateY = 45.5;
+        setting.rotateZ = -20;
+        setting.action = std::move(action);
+        uint32_t seed = 12345;
+        auto next = [&seed] {  // -1 to 1 in steps of 0.001
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<double>((seed >> 8) % 2001) / 1000.0 - 1.0;
+        };
+        for (int i = 0; i < 1000; ++i) {
+            const double x = next(), y = next(), z = next();
+            setting.processSample(presser, x, y, z);
+        }
+        return setting.filter;
+    };
+    const AccFilterState tilt = run(std::make_unique<C_CfgAccActionAxisRangeTrigger>());
+    const AccFilterState shake = run(std::make_unique<C_CfgAccActionSimpleShake>());
+    const struct {
+        const char* what;
+        double got, expected;
+    } rows[] = {
+        {"raw x", tilt.raw.x, -0x1.b62ad06e1c9efp-3},
+        {"raw y", tilt.raw.y, -0x1.d43ec14320fb4p-2},
+        {"raw z", tilt.raw.z, -0x1.a598f9574bcbep-1},
+        {"low pass x", tilt.lowPass.x, 0x1.52a7e5ef6dba1p-4},
+        {"low pass y", tilt.lowPass.y, 0x1.a0cd5d40a89d8p-7},
+        {"low pass z", tilt.lowPass.z, 0x1.5564e1bb7f86cp-6},
+        {"angle x", tilt.angle.x, 0x1.0733d4608ea25p+4},
+        {"angle y", tilt.angle.y, 0x1.460f9254f7553p+6},
+        {"angle z", tilt.angle.z, 0x1.300d195ec4efep+6},
+        {"high pass x", shake.highPass.x, -0x1.3582731f9f738p-2},
+        {"high pass y", shake.highPass.y, -0x1.d8860d2ba5896p-2},
+        {"high pass z", shake.highPass.z, -0x1.b26b903fcb93cp-1},
+        {"high pass magnitude", shake.highPassMagnitude, 0x1.03147434abb8p+0},
+    };
+    for (const auto& r : rows) EXPECT_EQ(r.got, r.expected) << r.what << ": " << std::hexfloat << r.got;
+}
+
 TEST_F(AccTest, ShakeDetectorFiresAfterItsWindowAndCoolsDownFromTheCrossing) {
     struct Sample {
         uint32_t at;
