@@ -1,6 +1,7 @@
 // Accelerometer settings and actions: the filter chain's values, the shake
 // detector on chosen ticks, what a shake starts, and the AccSetting section.
 #include <cmath>
+#include <cstring>
 
 #include "store/cfg.h"
 #include "keys/cfg_key.h"
@@ -117,6 +118,58 @@ TEST_F(AccTest, WithoutAnActionNothingIsUpdated) {
     C_CfgAccSetting setting(60, 5, 1);
     setting.processSample(presser, 1, 2, 3);
     expectNear(setting.filter.raw, {}, "raw");
+}
+
+// A sample that is not finite would stay in the filters for good, since each
+// output feeds the next step; it is dropped, and the settings go on as if it
+// had never come: the same state, and a shake on the next jolt.
+TEST_F(AccTest, SamplesThatAreNotFiniteAreDropped) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const struct {
+        const char* what;
+        AccVector sample;
+        double rotateZ;
+    } rows[] = {
+        {"NaN in x", {nan, 0, 1}, 0},
+        {"infinity in x", {inf, 0, 1}, 0},
+        {"minus infinity in y", {0, -inf, 1}, 0},
+        {"NaN in z", {0, 0, nan}, 0},
+        {"infinity through a rotation", {inf, 0, 1}, 30},
+        {"beyond the double range once rotated", {1.7e308, 1.7e308, 0}, 45},
+    };
+    C_CfgKey jump;
+    jump.name = u"jump";
+    auto setting = [&jump](bool shake, double rotateZ) {
+        auto s = std::make_unique<C_CfgAccSetting>(60, 5, 1);
+        s->rotateZ = rotateZ;
+        if (shake) {
+            auto action = std::make_unique<C_CfgAccActionSimpleShake>();
+            action->detector.triggerThreshold = 2;  // no window, no cool-down
+            action->key = &jump;
+            s->action = std::move(action);
+        } else {
+            s->action = std::make_unique<C_CfgAccActionAxisRangeTrigger>();
+        }
+        return s;
+    };
+    auto sameState = [](const AccFilterState& a, const AccFilterState& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;  // doubles only, compared to the bit
+    };
+    for (const auto& r : rows) {
+        for (bool shake : {false, true}) {
+            auto dropping = setting(shake, r.rotateZ), untouched = setting(shake, r.rotateZ);
+            dropping->processSample(presser, 0.5, 0, 0.866);
+            untouched->processSample(presser, 0.5, 0, 0.866);
+            presser.pressed.clear();
+            dropping->processSample(presser, r.sample.x, r.sample.y, r.sample.z);
+            EXPECT_TRUE(presser.pressed.empty()) << r.what;
+            EXPECT_TRUE(sameState(dropping->filter, untouched->filter)) << r.what << (shake ? ", shake" : ", tilt");
+            dropping->processSample(presser, 0, 0, 4);
+            untouched->processSample(presser, 0, 0, 4);
+            EXPECT_TRUE(sameState(dropping->filter, untouched->filter)) << r.what << (shake ? ", shake" : ", tilt");
+            EXPECT_EQ(presser.pressed, (shake ? Lines{"jump", "jump"} : Lines{})) << r.what;  // one shake each
+        }
+    }
 }
 
 // A thousand samples through the rotations and both filters, compared to the

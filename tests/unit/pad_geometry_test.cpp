@@ -102,7 +102,8 @@ TEST(PadGeometry, FourWayCircleExactDiagonalsRoundInSinglePrecision) {
     };
     for (const auto& diagonal : diagonals) {
         std::string keys;
-        for (int32_t d = 1; d <= 70; ++d) keys += letter(pad.getDir(200 + diagonal.signX * d, 200 + diagonal.signY * d));
+        for (int32_t d = 1; d <= 70; ++d)
+            keys += letter(pad.getDir(200 + diagonal.signX * d, 200 + diagonal.signY * d));
         EXPECT_EQ(keys, diagonal.keys) << "toward " << diagonal.signX << "," << diagonal.signY;
     }
 }
