@@ -48,7 +48,7 @@ void C_CfgAccSetting::processSample(C_KeyPresser& presser, double x, double y, d
     // took beyond the double range, is dropped and leaves no trace.
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
         platform::traceNote(
-            [&] { return "AccSetting " + text::toUtf8(name) + " drops the sample: a value is not finite"; });
+            [&] { return "acc setting " + text::toUtf8(name) + ": the sample is dropped, a value is not finite"; });
         return;
     }
     AccFilterState& f = filter;
