@@ -3,6 +3,7 @@
 // calls and prints the module's lines together with its own trace.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,10 @@
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
 #include "platform/recording/recording_platform.h"
+#if !defined(_WIN32)
+#include "host_layout.h"
+#endif
+#include "install_paths.h"
 #include "serve.h"
 #include "session.h"
 
@@ -41,13 +46,14 @@ const char kUsage[] =
     "                     [--explain] SETTINGS.xml [SESSION]\n"
     "       inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time]\n"
     "                     --serve [ADDR:]PORT [--record FILE] SETTINGS.xml\n"
-    "       inputmap-host --check [--strict] [--data-dir DIR] SETTINGS.xml\n"
-    "       inputmap-host [--time] --macro TEXT\n"
+    "       inputmap-host --check [--strict] [--data-dir DIR] [--output NAME] SETTINGS.xml\n"
+    "       inputmap-host [--time] [--output NAME] --macro TEXT\n"
     "\n"
     "Loads the input-mapping module, starts it on SETTINGS.xml, plays the host calls of\n"
     "SESSION and stops it. The module's lines and the host's trace go to standard output.\n"
     "\n"
-    "  --module LIB          the module library (default: the one beside this program)\n"
+    "  --module LIB          the module library (default: the one beside this program, or\n"
+    "                        the installed one)\n"
     "  --data-dir DIR        the data directory handed to the module, where it finds\n"
     "                        sound files and plug-ins (default: the settings file's folder)\n"
     "  --setting NAME=VALUE  answer the host setting NAME with VALUE (default for\n"
@@ -65,8 +71,10 @@ const char kUsage[] =
     "  --explain             follow every trace line with what it does and where it came\n"
     "                        from (view, button or pad, key, text, trigger), show view\n"
     "                        switches, pauses and dropped input on lines of their own,\n"
-    "                        each session call before it is made, and what Mod_Init's\n"
-    "                        answer means (the module's recording build)\n"
+    "                        each session call before it is made, what Mod_Init's answer\n"
+    "                        means, and for each accelerometer sample the filtered angles,\n"
+    "                        the range the value falls in and the shake detector's state\n"
+    "                        (the module's recording build)\n"
     "  --check               load and stop the module without playing anything, then name\n"
     "                        on standard error every problem of SETTINGS.xml with its\n"
     "                        line, as FILE:LINE: <Element>: message (the Linux build)\n"
@@ -75,13 +83,16 @@ const char kUsage[] =
     "                        trace on standard output) or x11 (real key and pointer\n"
     "                        events on the X display of DISPLAY; the Linux module only)\n"
     "  --trace               with --output x11, print the trace as well\n"
+    "                        With --check and --macro, --output (or INPUTMAP_OUTPUT) names\n"
+    "                        the keyboard layout that characters are checked against:\n"
+    "                        x11 that of the display's keyboard map, recording the US one\n"
     "  --serve [ADDR:]PORT   serve the handset page on ADDR (default 127.0.0.1) and PORT\n"
     "                        (0: a free one) instead of playing a session: a phone's\n"
     "                        browser becomes the handset; Ctrl-C stops\n"
     "  --record FILE         with --serve: save the handset's calls as a session file\n"
     "  --macro TEXT          print the events a macro text sends, then exit; a warning on\n"
     "                        standard error for each brace token that matches nothing and\n"
-    "                        each character the keyboard layout cannot type\n"
+    "                        each character the keyboard layout cannot type (nothing is sent)\n"
     "  --help                show this text\n"
     "\n"
     "Session lines (# starts a comment):\n"
@@ -95,12 +106,6 @@ const char kUsage[] =
     "Exit status: 0 when Mod_Init returned 0, 1 when it failed, 2 for bad usage, a\n"
     "bad session line or a window that could not be opened; 3 with --strict --check\n"
     "when a problem was found and with --macro when it warned.\n";
-
-#if defined(_WIN32)
-const char kDefaultModule[] = "inputmap.dll";
-#else
-const char kDefaultModule[] = "libinputmap.so";
-#endif
 
 // With --virtual-time --time, the host's own lines get the virtual time in
 // front, as the module's lines do.
@@ -281,6 +286,9 @@ int runMacro(const std::string& macroText, bool timed) {
     platform::RecordingPlatform recorder(sink, platform::RecordingPlatform::Time::Virtual,
                                          &platform::nativeLibraries());
     macroRecorder = &recorder;
+#if !defined(_WIN32)
+    recorder.setLayout(hostLayout());
+#endif
     if (timed) virtualNow = [] { return macroRecorder->tickCount(); };
     // The steps that run are the ones the warnings were found in.
     std::vector<MacroWarning> found;
@@ -367,9 +375,23 @@ int run(const std::vector<std::string>& args) {
     if (virtualTime && !recording) return usageError("--virtual-time needs the recording output");
     if (trace && recording) return usageError("--trace goes with another --output than recording");
     if (explain && !recording && !trace) return usageError("--explain explains the trace: add --trace to --output");
+#if !defined(_WIN32)
+    if (macroMode || checkMode) {
+        // Characters are checked, and a macro's events printed, as the output
+        // the module would send them to types them.
+        const char* fromEnvironment = std::getenv("INPUTMAP_OUTPUT");
+        const std::string typing = !output.empty() ? output : fromEnvironment ? fromEnvironment : "";
+        std::string error;
+        if (!chooseHostLayout(typing, error))
+            std::fprintf(stderr,
+                         "inputmap-host: the keyboard layout of the %s output: %s; characters are checked against "
+                         "the US layout\n",
+                         typing.c_str(), error.c_str());
+    }
+#endif
     if (macroMode) {
         if (!positional.empty()) return usageError("--macro takes no settings file or session");
-        if (!recording) return usageError("--macro only prints the events");
+        if (trace || virtualTime) return usageError("--macro only prints the events");
         return runMacro(macroText, timed);
     }
     if (strict && !checkMode) return usageError("--strict goes with --check");
@@ -404,7 +426,7 @@ int run(const std::vector<std::string>& args) {
             return 2;
         }
     }
-    if (module.empty()) module = programFolder(args[0]) + "/" + kDefaultModule;
+    if (module.empty()) module = defaultModulePath(programFolder(args[0]));
 
     // Read by the module's recording backend when it loads.
     if (!joystick.empty()) setEnvironment("INPUTMAP_JOYSTICK", joystick.c_str());
@@ -451,7 +473,7 @@ int run(const std::vector<std::string>& args) {
     std::unique_ptr<HandsetServer> server;
     if (!serveAddress.empty()) {
         std::string error;
-        server = startHandsetServer({serveAddress, settingsFile, programFolder(args[0]) + "/handset-page", recordFile},
+        server = startHandsetServer({serveAddress, settingsFile, handsetPageFolder(programFolder(args[0])), recordFile},
                                     error);
         if (!server) {
             std::fprintf(stderr, "inputmap-host: %s\n", error.c_str());
