@@ -2,7 +2,6 @@
 // against the bare calls of the recording backend that it ends in.
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "bench/fixture.h"
@@ -79,16 +78,16 @@ void pressAndRelease() {
 void textRow(const char* name, const char16_t* text, const char* floorText, Target target) {
     const double characters = static_cast<double>(std::char_traits<char16_t>::length(text));
     // Compiled once, as a key compiles its texts when it loads; a press plays the steps.
-    auto program = std::make_shared<const C_MacroProgram>(text);
+    const C_MacroProgram program(text);
     C_KeyMacro probe;
     timedRow({name, "ns/char", floorText, target}, replay(eventsOf([&](bool& recording) {
                  recording = true;
-                 probe.run(*program);
+                 probe.run(program);
              })),
              [program](benchmark::State& state) {
                  Backend backend;
                  C_KeyMacro macro;
-                 for (auto _ : state) benchmark::DoNotOptimize(macro.run(*program));
+                 for (auto _ : state) benchmark::DoNotOptimize(macro.run(program));
              },
              {1 / characters});
 }

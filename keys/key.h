@@ -17,24 +17,24 @@ class MacroText {
 public:
     MacroText() = default;
     MacroText(std::nullopt_t) {}
-    MacroText(std::u16string_view text) { emplace(text); }
-    MacroText(const char16_t* text) { emplace(text); }
+    MacroText(std::u16string_view text) : program_(text) {}
+    MacroText(const char16_t* text) : program_(std::u16string_view(text)) {}
 
-    void emplace(std::u16string_view text) { program_ = std::make_shared<const C_MacroProgram>(text); }
-    void reset() { program_.reset(); }
-    explicit operator bool() const { return program_ != nullptr; }
-    const WString& operator*() const { return program_->text(); }
-    const C_MacroProgram& program() const { return *program_; }
+    void emplace(std::u16string_view text) { program_ = C_MacroProgram(text); }
+    void reset() { program_ = C_MacroProgram(); }
+    explicit operator bool() const { return static_cast<bool>(program_); }
+    std::u16string_view operator*() const { return program_.text(); }
+    const C_MacroProgram& program() const { return program_; }
 
     // Both absent, or both present with the same characters.
     friend bool operator==(const MacroText& a, const MacroText& b) {
         if (!a || !b) return !a && !b;
-        return a.program_ == b.program_ || *a == *b;
+        return *a == *b;
     }
     friend bool operator!=(const MacroText& a, const MacroText& b) { return !(a == b); }
 
 private:
-    std::shared_ptr<const C_MacroProgram> program_;
+    C_MacroProgram program_;
 };
 
 class C_Key {

@@ -13,8 +13,8 @@ uint32_t nonNegative(int32_t v) { return v > 0 ? static_cast<uint32_t>(v) : 0; }
 
 bool C_KeyMacro::run(const C_MacroProgram& program) {
     inGroup = shiftHeld = altHeld = ctrlHeld = winHeld = holdNextKey = nextCharDown = false;
-    platform::TraceScope scope([&] { return "text \"" + text::toUtf8(program.text().c_str()) + "\""; });
-    for (const MacroStep& step : program.steps()) {
+    platform::TraceScope scope([&] { return "text \"" + text::toUtf8(program.text().data()) + "\""; });
+    for (const MacroStep& step : program) {
         platform::TraceScope phrase([&] { return program.phrase(step); });
         if (step.op == MacroOp::Stop) {
             // The run stops here, but it never leaves the modifiers it
@@ -62,7 +62,7 @@ void C_KeyMacro::play(const C_MacroProgram& program, const MacroStep& s) {
             platform::sound().beep(static_cast<uint32_t>(s.value), nonNegative(s.value2));
             break;
         case MacroOp::AppActivate:
-            activateWindow(program.text().substr(static_cast<size_t>(s.value), static_cast<size_t>(s.value2)));
+            activateWindow(WString(program.text().substr(static_cast<size_t>(s.value), static_cast<size_t>(s.value2))));
             break;
         case MacroOp::KeyDelay: keyDelay = s.value; break;
         case MacroOp::PendingDelay: pendingDelay = s.value; break;

@@ -1,6 +1,10 @@
 #include "keys/macro_program.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "keys/event_output.h"
 #include "keys/key_tables.h"
@@ -34,10 +38,10 @@ public:
                 case u'^': hold(at, VK_CONTROL_KEY); break;
                 case u'%': hold(at, VK_MENU_KEY); break;
                 case u'@': hold(at, VK_LWIN_KEY); break;
-                case u'(': add(MacroOp::OpenGroup, at, 1); break;
-                case u')': add(MacroOp::CloseGroup, at, 1); break;
+                case u'(': add(MacroOp::OpenGroup, at); break;
+                case u')': add(MacroOp::CloseGroup, at); break;
                 case u'~':
-                    add(MacroOp::Enter, at, 1);
+                    add(MacroOp::Enter, at);
                     typed(1);
                     break;
                 case u'{': {
@@ -47,7 +51,7 @@ public:
                     const size_t n = close - i;
                     const uint32_t length = static_cast<uint32_t>(n + 1 + (closed ? 1 : 0));
                     if (n > kMaxBraceToken) {
-                        add(MacroOp::Stop, at, length);
+                        add(MacroOp::Stop, at);
                         if (warnings_) warnAt(MacroWarningKind::TokenTooLong, at, length).value = static_cast<int64_t>(n);
                         return;
                     }
@@ -58,7 +62,7 @@ public:
                     break;
                 }
                 default: {
-                    MacroStep& s = add(MacroOp::Character, at, 1);
+                    MacroStep& s = add(MacroOp::Character, at);
                     s.character = c;
                     if (!warnings_) break;
                     if (keyScan_(c) == NO_KEY_CODE)
@@ -75,18 +79,17 @@ public:
 private:
     static constexpr uint16_t NO_KEY_CODE = platform::NO_KEY;
 
-    MacroStep& add(MacroOp op, size_t from, uint32_t length) {
+    MacroStep& add(MacroOp op, size_t from) {
         MacroStep s;
         s.op = op;
         s.from = static_cast<uint32_t>(from);
-        s.length = length;
         steps_.push_back(s);
         return steps_.back();
     }
     // A step of the brace token being read.
-    MacroStep& add(MacroOp op) { return add(op, from_, length_); }
+    MacroStep& add(MacroOp op) { return add(op, from_); }
 
-    void hold(size_t at, uint8_t vk) { add(MacroOp::HoldModifier, at, 1).vk = vk; }
+    void hold(size_t at, uint8_t vk) { add(MacroOp::HoldModifier, at).vk = vk; }
 
     MacroWarning& warnAt(MacroWarningKind kind, size_t from, uint32_t length) {
         MacroWarning w;
@@ -117,7 +120,7 @@ private:
                 w.form = form;
             }
         }
-        return arg.empty() ? 0 : text::wtoi(arg.data());
+        return text::wtoi(arg);
     }
     // Commands written "WORD=n" or "WORD n": '=' right after the word selects the first form.
     bool equalsAfter(size_t wordLength) const {
@@ -281,7 +284,7 @@ private:
             if (warnings_) warn(MacroWarningKind::BeepIncomplete);
             return;
         }
-        const int32_t frequency = text::wtoi(WString(t + first, blank - first));
+        const int32_t frequency = text::wtoi(std::u16string_view(t + first, blank - first));
         const int32_t duration = number(blank + 1, MacroNumber::BeepLength);
         MacroStep& s = add(MacroOp::Beep);
         s.value = frequency;
@@ -365,31 +368,76 @@ private:
     int64_t keyDelay_ = 0, pendingDelay_ = 0, blocked_ = 0;
 };
 
-size_t endOf(const WString& text) {
-    const size_t nul = text.find(u'\0');
-    return nul == WString::npos ? text.size() : nul;
-}
-
 }  // namespace
 
-C_MacroProgram::C_MacroProgram(std::u16string_view text) : text_(text) {
-    Compiler(text_.c_str(), endOf(text_), steps_, nullptr, nullptr).run();
-    steps_.shrink_to_fit();
+// The header, then the steps, then the text and a NUL.
+struct C_MacroProgram::Block {
+    std::atomic<uint32_t> references{1};
+    uint32_t textLength = 0;
+    uint32_t stepCount = 0;
+
+    MacroStep* steps() { return reinterpret_cast<MacroStep*>(this + 1); }
+    char16_t* text() { return reinterpret_cast<char16_t*>(steps() + stepCount); }
+    static size_t sizeFor(size_t steps, size_t textLength) {
+        static_assert(sizeof(Block) % alignof(MacroStep) == 0 && sizeof(MacroStep) % alignof(char16_t) == 0,
+                      "the steps and the text follow the header aligned");
+        return sizeof(Block) + steps * sizeof(MacroStep) + (textLength + 1) * sizeof(char16_t);
+    }
+};
+
+void C_MacroProgram::compile(std::u16string_view text, KeyScan keyScan, std::vector<MacroWarning>* warnings) {
+    const size_t nul = text.find(u'\0');
+    std::vector<MacroStep> steps;
+    Compiler(text.data(), nul == std::u16string_view::npos ? text.size() : nul, steps, keyScan, warnings).run();
+    void* memory = ::operator new(Block::sizeFor(steps.size(), text.size()));
+    block_ = new (memory) Block;
+    block_->textLength = static_cast<uint32_t>(text.size());
+    block_->stepCount = static_cast<uint32_t>(steps.size());
+    std::uninitialized_copy(steps.begin(), steps.end(), block_->steps());
+    std::copy(text.begin(), text.end(), block_->text());
+    block_->text()[text.size()] = u'\0';
 }
 
-C_MacroProgram::C_MacroProgram(std::u16string_view text, KeyScan keyScan, std::vector<MacroWarning>& warnings)
-    : text_(text) {
-    Compiler(text_.c_str(), endOf(text_), steps_, keyScan, &warnings).run();
-    steps_.shrink_to_fit();
+C_MacroProgram::C_MacroProgram(std::u16string_view text) { compile(text, nullptr, nullptr); }
+
+C_MacroProgram::C_MacroProgram(std::u16string_view text, KeyScan keyScan, std::vector<MacroWarning>& warnings) {
+    compile(text, keyScan, &warnings);
 }
+
+C_MacroProgram::C_MacroProgram(const C_MacroProgram& other) : block_(other.block_) {
+    if (block_) block_->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+C_MacroProgram& C_MacroProgram::operator=(const C_MacroProgram& other) {
+    C_MacroProgram copy(other);
+    std::swap(block_, copy.block_);
+    return *this;
+}
+
+C_MacroProgram::~C_MacroProgram() {
+    if (!block_ || block_->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    block_->~Block();  // the steps and the text are trivially destroyed
+    ::operator delete(block_);
+}
+
+std::u16string_view C_MacroProgram::text() const {
+    return block_ ? std::u16string_view(block_->text(), block_->textLength) : std::u16string_view();
+}
+
+const MacroStep* C_MacroProgram::begin() const { return block_ ? block_->steps() : nullptr; }
+const MacroStep* C_MacroProgram::end() const { return block_ ? block_->steps() + block_->stepCount : nullptr; }
 
 std::string C_MacroProgram::source(uint32_t from, uint32_t length) const {
-    return text::toUtf8(text_.substr(from, length));
+    return text::toUtf8(WString(text().substr(from, length)));
 }
 
 std::string C_MacroProgram::phrase(const MacroStep& step) const {
-    const std::string s = source(step.from, step.length);
-    return text_[step.from] == u'{' ? s : "'" + s + "'";
+    const std::u16string_view t = text();
+    if (t[step.from] != u'{') return "'" + source(step.from, 1) + "'";
+    // A token runs to its '}', or to the end of the text.
+    size_t end = step.from + 1;
+    while (end < t.size() && t[end] != u'}' && t[end] != u'\0') ++end;
+    return source(step.from, static_cast<uint32_t>(end - step.from + (end < t.size() && t[end] == u'}' ? 1 : 0)));
 }
 
 std::vector<std::string> macroWords() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -43,12 +44,11 @@ enum class MacroOp : uint8_t {
 struct MacroStep {
     MacroOp op;
     uint8_t vk = 0;
-    uint16_t count = 0;    // presses, a key code, or the second mouse flags
+    uint16_t count = 0;  // presses, or the second mouse flags
     char16_t character = 0;
-    int32_t value = 0;
+    int32_t value = 0;   // see MacroOp
     int32_t value2 = 0;
-    uint32_t from = 0;    // the source the step comes from: a character, or a
-    uint32_t length = 0;  // brace token from '{' to its '}' (or the end)
+    uint32_t from = 0;   // where its source begins: a character, or a brace token's '{'
 };
 
 // Which number or wait a warning is about.
@@ -94,25 +94,38 @@ struct MacroWarning {
 // The layout's answer for a character, for the warnings; 0xFFFF when it has no key.
 using KeyScan = uint16_t (*)(char16_t);
 
-// A text and its steps. Immutable once compiled, so shared by the clones of a key.
+// A text and its steps, in one block shared by the copies of a program (the
+// clones of a key); immutable once compiled. An empty program has no text.
 class C_MacroProgram {
 public:
+    C_MacroProgram() = default;
     // Compiles text (up to its end or a NUL); with warnings, also notes what
     // the text will not do as written, against the layout of keyScan.
     explicit C_MacroProgram(std::u16string_view text);
     C_MacroProgram(std::u16string_view text, KeyScan keyScan, std::vector<MacroWarning>& warnings);
+    C_MacroProgram(const C_MacroProgram& other);
+    C_MacroProgram(C_MacroProgram&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    C_MacroProgram& operator=(const C_MacroProgram& other);
+    C_MacroProgram& operator=(C_MacroProgram&& other) noexcept {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    ~C_MacroProgram();
 
-    // The whole text, as given; the steps end at its first NUL, if any.
-    const WString& text() const { return text_; }
-    const std::vector<MacroStep>& steps() const { return steps_; }
+    explicit operator bool() const { return block_ != nullptr; }
+    // The whole text, as given, followed by a NUL; the steps end at its first NUL.
+    std::u16string_view text() const;
+    const MacroStep* begin() const;
+    const MacroStep* end() const;
     // The step's source as a phrase for an explaining host: 'c' or {TOKEN}.
     std::string phrase(const MacroStep& step) const;
-    // A part of the source, as UTF-8 for messages.
+    // A part of the text, as UTF-8 for messages.
     std::string source(uint32_t from, uint32_t length) const;
 
 private:
-    WString text_;
-    std::vector<MacroStep> steps_;
+    struct Block;
+    void compile(std::u16string_view text, KeyScan keyScan, std::vector<MacroWarning>* warnings);
+    Block* block_ = nullptr;
 };
 
 // Every word a brace token may be or begin with, upper-case: the key names,

@@ -14,12 +14,11 @@
 
 namespace {
 
-bool sameSteps(const std::vector<MacroStep>& a, const std::vector<MacroStep>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const MacroStep &x = a[i], &y = b[i];
-        if (x.op != y.op || x.vk != y.vk || x.count != y.count || x.character != y.character || x.value != y.value ||
-            x.value2 != y.value2 || x.from != y.from || x.length != y.length)
+bool sameSteps(const C_MacroProgram& a, const C_MacroProgram& b) {
+    if (a.end() - a.begin() != b.end() - b.begin()) return false;
+    for (const MacroStep *x = a.begin(), *y = b.begin(); x != a.end(); ++x, ++y) {
+        if (x->op != y->op || x->vk != y->vk || x->count != y->count || x->character != y->character ||
+            x->value != y->value || x->value2 != y->value2 || x->from != y->from)
             return false;
     }
     return true;
@@ -36,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const C_MacroProgram program(text);
     std::vector<MacroWarning> warnings;
     const C_MacroProgram checked(text, &platform::usLayoutKeyScan, warnings);
-    fuzzCheck(sameSteps(program.steps(), checked.steps()), "the warnings changed the steps");
+    fuzzCheck(sameSteps(program, checked), "the warnings changed the steps");
     for (const MacroWarning& w : warnings)
         fuzzCheck(w.from + w.length <= text.size() && w.argFrom + w.argLength <= text.size() &&
                       (w.argLength == 0 || (w.argFrom >= w.from && w.argFrom + w.argLength <= w.from + w.length)),

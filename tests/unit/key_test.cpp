@@ -69,8 +69,9 @@ TEST_F(KeyTest, StringKeyTypesItsWholeText) {
 TEST_F(KeyTest, ClonesPlayTheStepsTheKeyCompiledWhenItWasMade) {
     auto button = C_KeyButton::fromContent(u"DOWN:a,UP:b");
     auto copy = button->clone();
-    EXPECT_EQ(&button->downMacro.program(), &static_cast<C_KeyButton&>(*copy).downMacro.program());
-    EXPECT_EQ(&button->upMacro.program(), &static_cast<C_KeyButton&>(*copy).upMacro.program());
+    // The same block of steps and text, not a copy compiled again.
+    EXPECT_EQ(button->downMacro.program().begin(), static_cast<C_KeyButton&>(*copy).downMacro.program().begin());
+    EXPECT_EQ(button->upMacro.program().begin(), static_cast<C_KeyButton&>(*copy).upMacro.program().begin());
 }
 
 TEST_F(KeyTest, SameMeansSameTypeAndContent) {

@@ -81,7 +81,7 @@ std::string describe(const C_MacroProgram& program, const MacroWarning& w) {
         }
         case MacroWarningKind::NotANumber: {
             int32_t value = 0;
-            const WString number = program.text().substr(w.argFrom, w.argLength);
+            const WString number(program.text().substr(w.argFrom, w.argLength));
             return shown + ": the " + numberName(w.number) + " " + integerProblem(number, value);
         }
         case MacroWarningKind::NegativeWait: return shown + ": a negative " + waitName(w.number) + " counts as 0";
