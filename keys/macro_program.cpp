@@ -18,13 +18,37 @@ constexpr int64_t kLongCount = 1000;
 
 bool isBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
+// The steps while a text compiles: most texts have a few, kept on the stack,
+// so that a key's load allocates only the block it keeps.
+class StepBuffer {
+public:
+    StepBuffer() {}  // the inline steps stay raw until pushed
+    MacroStep& push(const MacroStep& step) {
+        if (count_ < kInline) return *new (&raw_[count_++ * sizeof(MacroStep)]) MacroStep(step);
+        if (more_.empty()) more_.assign(data(), data() + kInline);
+        more_.push_back(step);
+        ++count_;
+        return more_.back();
+    }
+    const MacroStep* data() const {
+        return count_ <= kInline ? std::launder(reinterpret_cast<const MacroStep*>(raw_)) : more_.data();
+    }
+    size_t size() const { return count_; }
+
+private:
+    static constexpr size_t kInline = 48;
+    alignas(MacroStep) unsigned char raw_[kInline * sizeof(MacroStep)];
+    std::vector<MacroStep> more_;
+    size_t count_ = 0;
+};
+
 // Reads one text into its steps, and with a warning list, notes what the text
 // will not do as written. Numbers are read where they stand in the text: a
 // token is followed by its '}' or by the end of the text, neither of which
 // can continue a number, so the reading stops inside the token by itself.
 class Compiler {
 public:
-    Compiler(const char16_t* text, size_t end, std::vector<MacroStep>& steps, KeyScan keyScan,
+    Compiler(const char16_t* text, size_t end, StepBuffer& steps, KeyScan keyScan,
              std::vector<MacroWarning>* warnings)
         : text_(text), end_(end), steps_(steps), keyScan_(keyScan), warnings_(warnings) {}
 
@@ -83,8 +107,7 @@ private:
         MacroStep s;
         s.op = op;
         s.from = static_cast<uint32_t>(from);
-        steps_.push_back(s);
-        return steps_.back();
+        return steps_.push(s);
     }
     // A step of the brace token being read.
     MacroStep& add(MacroOp op) { return add(op, from_); }
@@ -358,7 +381,7 @@ private:
 
     const char16_t* text_;
     size_t end_;
-    std::vector<MacroStep>& steps_;
+    StepBuffer& steps_;
     KeyScan keyScan_;
     std::vector<MacroWarning>* warnings_;
     // The brace token being read: its source from '{' and its text.
@@ -387,13 +410,13 @@ struct C_MacroProgram::Block {
 
 void C_MacroProgram::compile(std::u16string_view text, KeyScan keyScan, std::vector<MacroWarning>* warnings) {
     const size_t nul = text.find(u'\0');
-    std::vector<MacroStep> steps;
+    StepBuffer steps;
     Compiler(text.data(), nul == std::u16string_view::npos ? text.size() : nul, steps, keyScan, warnings).run();
     void* memory = ::operator new(Block::sizeFor(steps.size(), text.size()));
     block_ = new (memory) Block;
     block_->textLength = static_cast<uint32_t>(text.size());
     block_->stepCount = static_cast<uint32_t>(steps.size());
-    std::uninitialized_copy(steps.begin(), steps.end(), block_->steps());
+    std::uninitialized_copy(steps.data(), steps.data() + steps.size(), block_->steps());
     std::copy(text.begin(), text.end(), block_->text());
     block_->text()[text.size()] = u'\0';
 }
