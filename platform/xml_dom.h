@@ -8,13 +8,23 @@
 // without a conversion, and an element stays valid while its document exists.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/text.h"
 
 namespace platform {
+
+// What a settings file may hold, for both readers alike: one text (an
+// element's text between two tags, a CDATA section, an attribute value, a
+// comment) of at most kXmlMaxTextBytes bytes of UTF-8, and elements nested
+// at most kXmlMaxDepth deep. They are libxml2's defaults; a file that asks for
+// more is refused whole, never read in part.
+constexpr size_t kXmlMaxTextBytes = 10000000;
+constexpr size_t kXmlMaxDepth = 256;
 
 // One element of a loaded document, in the reader's own terms; null: none.
 using XmlElement = const void*;
@@ -26,6 +36,10 @@ public:
     // well-formed XML. Internal entities are expanded; nothing outside the
     // file is read. Elements of an earlier load stay valid.
     virtual bool load(const WString& path) = 0;
+    // After a failed load: which of the limits above the file broke, as a
+    // phrase a check can show ("a text longer than ..."); empty when it was
+    // unreadable or not well-formed.
+    virtual std::string brokenLimit() const { return std::string(); }
     // The document element, or null.
     virtual XmlElement root() const = 0;
     // First direct child element of parent named name, or null.

@@ -1,0 +1,98 @@
+// A settings document as the reader off Windows keeps it: libxml2 parses the
+// file and hands its SAX2 events to a builder that lays the elements, their
+// attributes and their texts out in a few large blocks, freed in one piece
+// with the tree. libxml2's own tree costs an allocation per node and a free
+// per node again when it goes; a settings file of many keys has hundreds of
+// thousands of nodes and reads each of them once.
+//
+// The tree keeps what the DOM's answers need and nothing else: elements with
+// their names, lines, attributes and xml:space scope; text and CDATA sections
+// as libxml2's tree would hold them (adjacent pieces of one kind joined, a
+// comment or processing instruction between them keeping them apart);
+// comments, processing instructions and namespace declarations are left out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xml_dom.h"
+
+namespace platform {
+namespace xml_tree {
+
+// An element or attribute name as the file spells it (prefix:local), in
+// UTF-16 for the loaders' lookups and in UTF-8.
+struct Name {
+    std::u16string_view units;
+    std::string_view utf8;
+};
+
+enum class NodeKind : uint8_t { Element, Text, CData };
+
+struct Node {
+    const Node* next;  // the next sibling
+    NodeKind kind;
+};
+
+struct Text : Node {
+    bool blank;             // white space only
+    std::string_view utf8;  // as the parser gave it
+};
+
+struct Attribute {
+    const Name* name;
+    std::string_view value;  // UTF-8, normalised and with entities expanded by the parser
+};
+
+struct Element : Node {
+    const Name* name;
+    const Element* parent;  // null for the document element
+    const Node* first;      // the first child
+    const Attribute* attributes;
+    uint32_t attributeCount;
+    int32_t line;        // of the start tag, from 1
+    bool preserveSpace;  // xml:space="preserve" on it or the nearest ancestor that says
+};
+
+// Blocks from which the tree takes its memory, freed all at once.
+class Arena {
+public:
+    explicit Arena(size_t firstBlock) : next_(firstBlock < kMinBlock ? kMinBlock : firstBlock) {}
+    // size bytes aligned for any of the tree's records; throws std::bad_alloc.
+    void* allocate(size_t size);
+    template <class T>
+    T* make() {
+        return static_cast<T*>(allocate(sizeof(T)));
+    }
+    std::string_view copy(std::string_view s);
+
+private:
+    static constexpr size_t kMinBlock = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;
+    size_t left_ = 0;
+    size_t next_;
+};
+
+class Tree {
+public:
+    // Parses the file with the settings parser's options; null when it cannot
+    // be read or is not well-formed, with why in reason when one of the
+    // reader's limits (xml_dom.h) was what it broke, empty otherwise.
+    static std::unique_ptr<Tree> parse(const std::string& file, size_t fileSize, std::string& reason);
+
+    const Element* root() const { return root_; }
+
+private:
+    friend class Builder;
+    explicit Tree(size_t fileSize) : arena_(fileSize) {}
+    Arena arena_;
+    const Element* root_ = nullptr;
+};
+
+}  // namespace xml_tree
+}  // namespace platform
