@@ -39,10 +39,11 @@ std::string_view trimmed(std::string_view v) {
 
 // The DOM's text of an element, gathered without recursion. Outside an
 // xml:space="preserve" scope a text of white space only is dropped, as the
-// DOM drops it on loading; where such texts stood between two pieces of
-// text, one space joins them. Then, unless the element itself preserves
-// space, white space is trimmed off both ends, but never out of a CDATA
-// section. Comments and processing instructions add nothing.
+// DOM drops it on loading (the tree marks where one stood); where such texts
+// stood between two pieces of text, one space joins them. Then, unless the
+// element itself preserves space, white space is trimmed off both ends, but
+// never out of a CDATA section. Comments and processing instructions add
+// nothing.
 std::string elementText(const Element* e) {
     std::string out;
     bool joinPending = false;
@@ -54,28 +55,27 @@ std::string elementText(const Element* e) {
         joinPending = false;
         out.append(s);
     };
+    auto blank = [&] { joinPending = joinPending || !out.empty(); };
 
     const Node* cur = e->first;
     const Element* up = e;  // whose children cur is among
     for (;;) {
         if (!cur) {
+            if (up->flags & xml_tree::kBlankAtEnd) blank();
             if (up == e) break;
             cur = up->next;
             up = up->parent;
             continue;
         }
+        if (cur->flags & xml_tree::kBlankBefore) blank();
         if (cur->kind == NodeKind::Text) {
-            const Text* t = static_cast<const Text*>(cur);
-            if (!up->preserveSpace && t->blank)
-                joinPending = joinPending || !out.empty();
-            else
-                append(t->utf8);
+            append(static_cast<const Text*>(cur)->utf8());
         } else if (cur->kind == NodeKind::CData) {
             append(std::string_view());
             if (cdataFrom == std::string::npos) cdataFrom = out.size();
-            append(static_cast<const Text*>(cur)->utf8);
+            append(static_cast<const Text*>(cur)->utf8());
             cdataTo = out.size();
-        } else if (static_cast<const Element*>(cur)->first) {
+        } else {
             up = static_cast<const Element*>(cur);
             cur = up->first;
             continue;
@@ -83,7 +83,7 @@ std::string elementText(const Element* e) {
         cur = cur->next;
     }
 
-    if (e->preserveSpace) return out;
+    if (e->preserveSpace()) return out;
     size_t begin = 0;
     while (begin < out.size() && begin < cdataFrom && isXmlSpace(out[begin])) ++begin;
     size_t end = out.size();
@@ -99,15 +99,15 @@ void assignText(WString& out, const Element* e) {
     }
     // An element that holds one text and nothing else, as settings values do.
     if (only->kind == NodeKind::Text && !only->next) {
-        const std::string_view t = static_cast<const Text*>(only)->utf8;
-        text::assignFromUtf8(out, e->preserveSpace ? t : trimmed(t));
+        const std::string_view t = static_cast<const Text*>(only)->utf8();
+        text::assignFromUtf8(out, e->preserveSpace() ? t : trimmed(t));
         return;
     }
     text::assignFromUtf8(out, elementText(e));
 }
 
 void assignAttribute(WString& out, const Element* e, std::u16string_view name) {
-    for (uint32_t i = 0; i < e->attributeCount; ++i) {
+    for (uint32_t i = 0; i < e->size; ++i) {
         const Attribute& a = e->attributes[i];
         if (!hasName(a.name, name)) continue;
         // An attribute's DOM text has its white space trimmed off both ends.

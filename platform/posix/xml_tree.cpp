@@ -16,7 +16,7 @@ namespace xml_tree {
 static_assert(kXmlMaxTextBytes == XML_MAX_TEXT_LENGTH, "the element text limit is libxml2's own");
 
 void* Arena::allocate(size_t size) {
-    size = (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    size = (size + alignof(void*) - 1) & ~(alignof(void*) - 1);
     if (size > left_) {
         // Blocks grow, so that a large file takes a few of them; one that
         // asks for more than a block gets a block of its own size.
@@ -158,6 +158,8 @@ private:
 
     void link(Node* node) {
         node->next = nullptr;
+        if (blankPending_) node->flags |= kBlankBefore;
+        blankPending_ = false;
         if (open_.empty()) return;  // outside the document element: nothing the DOM's answers hold
         Open& parent = open_.back();
         if (parent.last)
@@ -176,6 +178,7 @@ private:
         }
         Element* e = tree_.arena_.make<Element>();
         e->kind = NodeKind::Element;
+        e->flags = 0;
         e->name = name(localname, prefix);
         e->parent = open_.empty() ? nullptr : open_.back().element;
         e->first = nullptr;
@@ -194,8 +197,8 @@ private:
                 space = value == "preserve" ? 1 : value == "default" ? 0 : -1;
         }
         e->attributes = list;
-        e->attributeCount = static_cast<uint32_t>(own > 0 ? own : 0);
-        e->preserveSpace = space >= 0 ? space == 1 : e->parent && e->parent->preserveSpace;
+        e->size = static_cast<uint32_t>(own > 0 ? own : 0);
+        if (space >= 0 ? space == 1 : e->parent && e->parent->preserveSpace()) e->flags |= kPreserveSpace;
         if (open_.empty() && !tree_.root_) tree_.root_ = e;
         link(e);
         open_.push_back({e, nullptr});
@@ -203,7 +206,10 @@ private:
 
     void end() {
         flush();
-        if (!open_.empty()) open_.pop_back();
+        if (open_.empty()) return;
+        if (blankPending_) open_.back().element->flags |= kBlankAtEnd;
+        blankPending_ = false;
+        open_.pop_back();
     }
 
     // Pieces of text come as the parser reads them; those of one kind with
@@ -223,11 +229,16 @@ private:
     void flush() {
         if (!pendingOpen_) return;
         pendingOpen_ = false;
-        Text* t = tree_.arena_.make<Text>();
-        t->kind = pendingKind_;
-        t->utf8 = tree_.arena_.copy(pending_);
-        t->blank = pendingKind_ == NodeKind::Text && allSpace(pending_);
-        link(t);
+        if (pendingKind_ == NodeKind::Text && !open_.back().element->preserveSpace() && allSpace(pending_)) {
+            blankPending_ = true;
+        } else {
+            Text* t = static_cast<Text*>(tree_.arena_.allocate(sizeof(Text) + pending_.size()));
+            t->kind = pendingKind_;
+            t->flags = 0;
+            t->size = static_cast<uint32_t>(pending_.size());
+            std::memcpy(t + 1, pending_.data(), pending_.size());
+            link(t);
+        }
         pending_.clear();
     }
 
@@ -247,6 +258,7 @@ private:
     std::string pending_;
     NodeKind pendingKind_ = NodeKind::Text;
     bool pendingOpen_ = false;
+    bool blankPending_ = false;  // a text of white space only that the next node or the end marks
     std::vector<NameSlot> names_ = std::vector<NameSlot>(64);
     size_t nameCount_ = 0;
     bool failed_ = false;

@@ -33,14 +33,26 @@ struct Name {
 
 enum class NodeKind : uint8_t { Element, Text, CData };
 
+// A text of white space only between two nodes of an element that does not
+// preserve space is no node of its own: the DOM drops it, and only where it
+// stood matters (it joins the texts around it with one space). The node
+// after it is marked, or, for the last one, the element.
+enum NodeFlag : uint8_t {
+    kBlankBefore = 1,    // such a text stood just before this node
+    kBlankAtEnd = 2,     // such a text ended this element's children
+    kPreserveSpace = 4,  // an element in xml:space="preserve", its own or its nearest ancestor's
+};
+
 struct Node {
     const Node* next;  // the next sibling
     NodeKind kind;
+    uint8_t flags;
+    uint32_t size;  // a text's bytes; an element's attributes
 };
 
+// A text or CDATA section, its UTF-8 bytes right after it.
 struct Text : Node {
-    bool blank;             // white space only
-    std::string_view utf8;  // as the parser gave it
+    std::string_view utf8() const { return std::string_view(reinterpret_cast<const char*>(this + 1), size); }
 };
 
 struct Attribute {
@@ -53,16 +65,16 @@ struct Element : Node {
     const Element* parent;  // null for the document element
     const Node* first;      // the first child
     const Attribute* attributes;
-    uint32_t attributeCount;
-    int32_t line;        // of the start tag, from 1
-    bool preserveSpace;  // xml:space="preserve" on it or the nearest ancestor that says
+    int32_t line;  // of the start tag, from 1
+    bool preserveSpace() const { return flags & kPreserveSpace; }
 };
 
 // Blocks from which the tree takes its memory, freed all at once.
 class Arena {
 public:
     explicit Arena(size_t firstBlock) : next_(firstBlock < kMinBlock ? kMinBlock : firstBlock) {}
-    // size bytes aligned for any of the tree's records; throws std::bad_alloc.
+    // size bytes aligned for any of the tree's records (none needs more than
+    // a pointer's alignment); throws std::bad_alloc.
     void* allocate(size_t size);
     template <class T>
     T* make() {
