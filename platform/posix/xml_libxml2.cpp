@@ -140,12 +140,24 @@ public:
     XmlElement root() const override { return current_; }
     XmlElement child(XmlElement parent, std::u16string_view name) const override {
         if (!parent) return nullptr;
+        size_t count = 0;
+        if (const xml_tree::ChildEntry* list = childList(element(parent), count)) {
+            for (size_t i = 0; i < count; ++i)
+                if (hasName(list[i].name, name)) return list[i].element;
+            return nullptr;
+        }
         for (const Node* c = element(parent)->first; c; c = c->next)
             if (c->kind == NodeKind::Element && hasName(static_cast<const Element*>(c)->name, name)) return c;
         return nullptr;
     }
     void children(XmlElement parent, std::u16string_view name, std::vector<XmlElement>& found) const override {
         if (!parent) return;
+        size_t count = 0;
+        if (const xml_tree::ChildEntry* list = childList(element(parent), count)) {
+            for (size_t i = 0; i < count; ++i)
+                if (hasName(list[i].name, name)) found.push_back(list[i].element);
+            return;
+        }
         for (const Node* c = element(parent)->first; c; c = c->next)
             if (c->kind == NodeKind::Element && hasName(static_cast<const Element*>(c)->name, name))
                 found.push_back(c);
@@ -189,6 +201,13 @@ public:
     }
 
 private:
+    const xml_tree::ChildEntry* childList(const Element* e, size_t& count) const {
+        if (!(e->flags & xml_tree::kChildList)) return nullptr;
+        for (auto it = trees_.rbegin(); it != trees_.rend(); ++it)
+            if (const xml_tree::ChildEntry* list = (*it)->childList(e, count)) return list;
+        return nullptr;
+    }
+
     std::vector<std::unique_ptr<xml_tree::Tree>> trees_;
     const Element* current_ = nullptr;
     std::string brokenLimit_;

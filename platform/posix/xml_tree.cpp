@@ -39,7 +39,17 @@ std::string_view Arena::copy(std::string_view s) {
     return std::string_view(at, s.size());
 }
 
+const ChildEntry* Tree::childList(const Element* e, size_t& count) const {
+    auto it = childLists_.find(e);
+    if (it == childLists_.end()) return nullptr;
+    count = it->second.second;
+    return it->second.first;
+}
+
 namespace {
+
+// Elements with at least this many child elements get a list of them.
+constexpr size_t kChildListFrom = 16;
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -201,14 +211,24 @@ private:
         if (space >= 0 ? space == 1 : e->parent && e->parent->preserveSpace()) e->flags |= kPreserveSpace;
         if (open_.empty() && !tree_.root_) tree_.root_ = e;
         link(e);
-        open_.push_back({e, nullptr});
+        if (!open_.empty()) children_.push_back({e->name, e});
+        open_.push_back({e, nullptr, children_.size()});
     }
 
     void end() {
         flush();
         if (open_.empty()) return;
-        if (blankPending_) open_.back().element->flags |= kBlankAtEnd;
+        Open& closing = open_.back();
+        if (blankPending_) closing.element->flags |= kBlankAtEnd;
         blankPending_ = false;
+        const size_t count = children_.size() - closing.childrenFrom;
+        if (count >= kChildListFrom) {
+            auto* list = static_cast<ChildEntry*>(tree_.arena_.allocate(count * sizeof(ChildEntry)));
+            std::memcpy(list, children_.data() + closing.childrenFrom, count * sizeof(ChildEntry));
+            tree_.childLists_.emplace(closing.element, std::make_pair(list, count));
+            closing.element->flags |= kChildList;
+        }
+        children_.resize(closing.childrenFrom);
         open_.pop_back();
     }
 
@@ -245,6 +265,7 @@ private:
     struct Open {
         Element* element;
         Node* last;
+        size_t childrenFrom;  // where its child elements start in children_
     };
     struct NameSlot {
         const xmlChar* localname = nullptr;
@@ -255,6 +276,7 @@ private:
     Tree& tree_;
     xmlParserCtxt* parser_;
     std::vector<Open> open_;
+    std::vector<ChildEntry> children_;  // the child elements of every open element, outermost first
     std::string pending_;
     NodeKind pendingKind_ = NodeKind::Text;
     bool pendingOpen_ = false;

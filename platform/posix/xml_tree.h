@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/xml_dom.h"
@@ -41,6 +43,7 @@ enum NodeFlag : uint8_t {
     kBlankBefore = 1,    // such a text stood just before this node
     kBlankAtEnd = 2,     // such a text ended this element's children
     kPreserveSpace = 4,  // an element in xml:space="preserve", its own or its nearest ancestor's
+    kChildList = 8,      // an element whose child elements the tree also lists in one block
 };
 
 struct Node {
@@ -67,6 +70,12 @@ struct Element : Node {
     const Attribute* attributes;
     int32_t line;  // of the start tag, from 1
     bool preserveSpace() const { return flags & kPreserveSpace; }
+};
+
+// One child element in an element's list of them.
+struct ChildEntry {
+    const Name* name;
+    const Element* element;
 };
 
 // Blocks from which the tree takes its memory, freed all at once.
@@ -99,11 +108,19 @@ public:
 
     const Element* root() const { return root_; }
 
+    // The child elements of an element marked kChildList, in document
+    // order; null when this tree holds no list for it. An element with many
+    // children (a key list, a view's key map) has one: a search by name then
+    // reads one block instead of visiting every child where it lies, far
+    // from the one before it in a large file.
+    const ChildEntry* childList(const Element* e, size_t& count) const;
+
 private:
     friend class Builder;
     explicit Tree(size_t fileSize) : arena_(fileSize) {}
     Arena arena_;
     const Element* root_ = nullptr;
+    std::unordered_map<const Element*, std::pair<const ChildEntry*, size_t>> childLists_;
 };
 
 }  // namespace xml_tree
