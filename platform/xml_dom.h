@@ -15,16 +15,9 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/xml_limits.h"
 
 namespace platform {
-
-// What a settings file may hold, for both readers alike: one text (an
-// element's text between two tags, a CDATA section, an attribute value, a
-// comment) of at most kXmlMaxTextBytes bytes of UTF-8, and elements nested
-// at most kXmlMaxDepth deep. They are libxml2's defaults; a file that asks for
-// more is refused whole, never read in part.
-constexpr size_t kXmlMaxTextBytes = 10000000;
-constexpr size_t kXmlMaxDepth = 256;
 
 // One element of a loaded document, in the reader's own terms; null: none.
 using XmlElement = const void*;

@@ -13,7 +13,8 @@
 namespace platform {
 namespace xml_tree {
 
-static_assert(kXmlMaxTextBytes == XML_MAX_TEXT_LENGTH, "the element text limit is libxml2's own");
+static_assert(kXmlMaxTextBytes == XML_MAX_TEXT_LENGTH, "the text limit is libxml2's own");
+static_assert(kXmlMaxNameLength == XML_MAX_NAME_LENGTH, "the name limit is libxml2's own");
 
 void* Arena::allocate(size_t size) {
     size = (size + alignof(void*) - 1) & ~(alignof(void*) - 1);
@@ -61,6 +62,41 @@ bool allSpace(std::string_view s) {
 
 const char* chars(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 
+void ignoreMessage(void*, const char*, ...) {}
+
+// libxml2 reports I/O errors to the generic handler of the calling thread;
+// while a file is read they go nowhere, and the thread's own handlers come
+// back afterwards. Failing to load is the whole answer.
+class QuietErrors {
+public:
+    QuietErrors()
+        : generic_(xmlGenericError),
+          genericContext_(xmlGenericErrorContext),
+          structured_(xmlStructuredError),
+          structuredContext_(xmlStructuredErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, ignoreMessage);
+        xmlStructuredErrorFunc ignore = [](void*, auto) {};
+        xmlSetStructuredErrorFunc(nullptr, ignore);
+    }
+    ~QuietErrors() {
+        xmlSetGenericErrorFunc(genericContext_, generic_);
+        xmlSetStructuredErrorFunc(structuredContext_, structured_);
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc generic_;
+    void* genericContext_;
+    xmlStructuredErrorFunc structured_;
+    void* structuredContext_;
+};
+
+std::string limitOf(const xmlError& error) {
+    if (error.code == XML_ERR_NAME_TOO_LONG) return xmlNameLimitBroken();
+    return xmlLimitOfMessage(error.message ? error.message : "");
+}
+
 }  // namespace
 
 // Receives libxml2's SAX2 events for one parse and lays the tree out in its
@@ -82,6 +118,7 @@ public:
         // An entity that no declaration names stays unread, as the DOM
         // leaves it out of a text.
         sax.reference = &Builder::onReference;
+        sax.serror = &Builder::onError;
     }
 
     bool failed() const { return failed_; }
@@ -130,6 +167,12 @@ private:
         guarded(context, [](Builder& b) { b.flush(); });
     }
     static void onReference(void*, const xmlChar*) {}
+    // Whether the file is well-formed is the parser's answer; of its
+    // errors, the first that names a limit says why.
+    static void onError(void* context, xmlErrorPtr error) {
+        Builder& b = of(context);
+        if (error && b.reason_.empty()) b.reason_ = limitOf(*error);
+    }
 
     // The name as the file spells it, made once for each spelling: libxml2
     // hands out names from its dictionary, so that the same name comes as
@@ -183,7 +226,7 @@ private:
                const xmlChar** attributes) {
         flush();
         if (open_.size() >= kXmlMaxDepth) {
-            stop("elements nested more than " + std::to_string(kXmlMaxDepth) + " deep");
+            stop(xmlDepthLimitBroken());
             return;
         }
         Element* e = tree_.arena_.make<Element>();
@@ -240,7 +283,7 @@ private:
         pendingKind_ = kind;
         pendingOpen_ = true;  // an empty CDATA section is a node too
         if (kind == NodeKind::Text && pending_.size() + static_cast<size_t>(len) > kXmlMaxTextBytes) {
-            stop("a text longer than " + std::to_string(kXmlMaxTextBytes) + " bytes");
+            stop(xmlTextLimitBroken());
             return;
         }
         pending_.append(chars(s), static_cast<size_t>(len));
@@ -300,24 +343,10 @@ std::unique_ptr<Tree> Tree::parse(const std::string& file, size_t fileSize, std:
     // No report on any output.
     const int options = kSettingsParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     // What the parser returns holds the DTD's declarations and nothing else.
+    QuietErrors quiet;
     XmlDocPtr declarations(xmlCtxtReadFile(parser.get(), file.c_str(), nullptr, options));
-    if (builder.failed()) {
+    if (builder.failed() || !declarations || !tree->root_) {
         reason = builder.reason();
-        return nullptr;
-    }
-    if (!declarations || !tree->root_) {
-        // libxml2's own limits end the parse with messages of their own.
-        const xmlError* error = xmlCtxtGetLastError(parser.get());
-        if (error && error->message) {
-            const std::string message = error->message;
-            if (error->code == XML_ERR_NAME_TOO_LONG)
-                reason = "a name longer than " + std::to_string(XML_MAX_NAME_LENGTH) + " characters";
-            else if (message.find("too big") != std::string::npos || message.find("too long") != std::string::npos ||
-                     message.find("huge") != std::string::npos)
-                reason = "a text longer than " + std::to_string(kXmlMaxTextBytes) + " bytes";
-            else if (message.find("Excessive depth") != std::string::npos)
-                reason = "elements nested more than " + std::to_string(kXmlMaxDepth) + " deep";
-        }
         return nullptr;
     }
     return tree;

@@ -214,3 +214,61 @@ TEST_F(XmlWrapperTest, DeepNestingDoesNotCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string repeated(char c, size_t n) { return std::string(n, c); }
+
+std::string nested(size_t depth) {
+    std::string open, close;
+    for (size_t i = 0; i < depth; ++i) {
+        open += "<e>";
+        close += "</e>";
+    }
+    return open + close;
+}
+
+}  // namespace
+
+// Both readers hold a file to the same limits, and say which one it broke.
+TEST_F(XmlWrapperTest, FilesOverTheReadersLimitsFailAndSayWhy) {
+    const size_t most = platform::kXmlMaxTextBytes;
+    const std::string text = "a text longer than 10000000 bytes";
+    const std::string depth = "elements nested more than 256 deep";
+    const std::string name = "a name longer than 50000 characters";
+    // Limits that libxml2's parser applies itself, and so a DOM built on it
+    // (Wine's), which refuses the file then without saying why.
+    const bool parserLimit = true;
+    const struct {
+        const char* what;
+        std::string xml;
+        std::string brokenLimit;  // empty: the file loads
+        bool parserLimit = false;
+    } rows[] = {
+        {"element text at the limit", "<r>" + repeated('x', most) + "</r>", ""},
+        {"element text over it", "<r>" + repeated('x', most + 1) + "</r>", text},
+#ifndef _WIN32
+        // Wine's DOM drops what is past the limit and loads; MSXML keeps the
+        // text whole and the reader refuses it.
+        {"element text over it, in pieces", "<r>" + repeated('x', most / 2) + "&amp;" + repeated('x', most / 2) + "</r>",
+         text},
+#endif
+        {"CDATA section over it", "<r><![CDATA[" + repeated('x', most + 1) + "]]></r>", text, parserLimit},
+        {"attribute value over it", "<r a=\"" + repeated('x', most + 1) + "\"/>", text, parserLimit},
+        {"comment over it", "<r><!--" + repeated('x', most + 1) + "--></r>", text, parserLimit},
+        {"elements at the deepest", nested(platform::kXmlMaxDepth), ""},
+        {"elements one deeper", nested(platform::kXmlMaxDepth + 1), depth},
+        {"name over it", "<" + repeated('n', platform::kXmlMaxNameLength + 1) + "/>", name, parserLimit},
+        {"not well-formed", "<r>", ""},
+    };
+    for (const auto& r : rows) {
+        std::string path = writeFile("limit.xml", r.xml);
+        CXmlDocumentWrapper d;
+        const bool loads = r.brokenLimit.empty() && std::string(r.what) != "not well-formed";
+        EXPECT_EQ(d.load(text::fromUtf8(path)), loads) << r.what;
+#ifdef _WIN32
+        if (r.parserLimit && d.brokenLimit().empty()) continue;
+#endif
+        EXPECT_EQ(d.brokenLimit(), r.brokenLimit) << r.what;
+    }
+}
