@@ -69,6 +69,9 @@ TEST_F(XmlWrapperTest, TextReadsAsTheDomGivesIt) {
         {"<t>a<b/> <c/>\n<d/>b</t>", u"a b"},
         {"<t><b>x</b>\n<b>y</b>\n</t>", u"x y"},
         {"<t>a <b/> b</t>", u"a  b"},
+        {"<t>a<b> </b>b</t>", u"a b"},
+        {"<t>a<b>x<c/> </b>y</t>", u"ax y"},
+        {"<t>a<!-- c --> <!-- d -->b</t>", u"a b"},
         // Only the element's own ends are trimmed.
         {"<t><b> a </b><c> b </c></t>", u"a  b"},
         // CDATA is kept whole, trimming stops at it.
@@ -88,6 +91,29 @@ TEST_F(XmlWrapperTest, TextReadsAsTheDomGivesIt) {
     CXmlNodeListWrapper list = loadRoot(xml + "</r>").children(u"t");
     ASSERT_EQ(list.count(), static_cast<int32_t>(std::size(rows)));
     for (int32_t i = 0; i < list.count(); ++i) EXPECT_EQ(list.item(i).text(), rows[i].text) << rows[i].element;
+}
+
+// An element with many children answers as one with few: in document order,
+// by exact name, only its own children, texts and comments between them
+// passed over.
+TEST_F(XmlWrapperTest, ManyChildrenAnswerAsFewDo) {
+    std::string xml = "<r>";
+    for (int i = 0; i < 40; ++i)
+        xml += (i % 3 == 0 ? "<K n=\"" : i % 3 == 1 ? "<k n=\"" : "<x><K n=\"inner\"/></x> text <!-- c --><K n=\"") +
+               std::to_string(i) + "\"/>\n";
+    CXmlNodeWrapper root = loadRoot(xml + "</r>");
+    CXmlNodeListWrapper upper = root.children(u"K");
+    ASSERT_EQ(upper.count(), 27);
+    for (int32_t i = 0; i < upper.count(); ++i) {
+        const int n = i % 2 == 0 ? (i / 2) * 3 : (i / 2) * 3 + 2;
+        EXPECT_EQ(upper.item(i).attribute(u"n"), text::fromUtf8(std::to_string(n))) << i;
+    }
+    EXPECT_EQ(root.children(u"k").count(), 13);
+    EXPECT_EQ(root.children(u"x").count(), 13);
+    EXPECT_EQ(root.child(u"k").attribute(u"n"), u"1");
+    EXPECT_EQ(root.child(u"K").attribute(u"n"), u"0");
+    EXPECT_TRUE(root.child(u"missing").isNull());
+    EXPECT_EQ(root.children(u"missing").count(), 0);
 }
 
 // One walk over the children answers what child answers for each name.
