@@ -200,6 +200,20 @@ public:
             out.clear();
     }
 
+    // What a load that checks the file asks of an element.
+    int line(XmlElement e) const { return e ? element(e)->line : 0; }
+    WString name(XmlElement e) const { return e ? WString(element(e)->name->units) : WString(); }
+    XmlElement parent(XmlElement e) const { return e ? element(e)->parent : nullptr; }
+    void elements(XmlElement parent, std::vector<XmlElement>& found) const {
+        if (!parent) return;
+        for (const Node* c = element(parent)->first; c; c = c->next)
+            if (c->kind == NodeKind::Element) found.push_back(c);
+    }
+    void attributeNames(XmlElement e, std::vector<WString>& found) const {
+        if (!e) return;
+        for (uint32_t i = 0; i < element(e)->size; ++i) found.emplace_back(element(e)->attributes[i].name->units);
+    }
+
 private:
     const xml_tree::ChildEntry* childList(const Element* e, size_t& count) const {
         if (!(e->flags & xml_tree::kChildList)) return nullptr;
