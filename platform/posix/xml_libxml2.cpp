@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -127,13 +128,18 @@ public:
         // pipe fails here instead of in the middle of reading.
         struct stat st;
         if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        std::unique_ptr<xml_tree::Tree> tree =
-            xml_tree::Tree::parse(file, static_cast<size_t>(st.st_size), brokenLimit_);
-        if (!tree) return false;
-        current_ = tree->root();
-        // Trees of earlier loads stay until the document goes, with any
-        // element still taken from them.
-        trees_.push_back(std::move(tree));
+        // A file too large for the memory left fails to load like any other.
+        try {
+            std::unique_ptr<xml_tree::Tree> tree =
+                xml_tree::Tree::parse(file, static_cast<size_t>(st.st_size), brokenLimit_);
+            if (!tree) return false;
+            // Trees of earlier loads stay until the document goes, with any
+            // element still taken from them.
+            trees_.push_back(std::move(tree));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        current_ = trees_.back()->root();
         return true;
     }
     std::string brokenLimit() const override { return brokenLimit_; }
