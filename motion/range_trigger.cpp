@@ -100,9 +100,9 @@ void C_RangeTriggerWorker::setValue(double value) {
         current_.store(nullptr);
         return;
     }
-    // Stored before the entry, so that a pass that sees the entry sees the
-    // tick it was chosen at, or a later one.
-    chosenAt_.store(platform::clock().tickCount());
+    // The tick of the change from none, stored before the entry, so that the
+    // pass it wakes sees it.
+    if (!current_.load()) chosenAt_.store(platform::clock().tickCount());
     RangeEntry* old = current_.exchange(found);
     // Only an idle worker waits without a deadline; the others pass soon anyway.
     if (!old) thread_.wake();

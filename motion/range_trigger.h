@@ -100,7 +100,7 @@ private:
     const int32_t repeatTime_;
     std::vector<std::unique_ptr<RangeEntry>> entries_;
     std::atomic<RangeEntry*> current_{nullptr};
-    std::atomic<uint32_t> chosenAt_{0};     // tick at which setValue last chose a range
+    std::atomic<uint32_t> chosenAt_{0};     // tick at which setValue last chose a range after none
     RangeEntry* previous_ = nullptr;        // the range the last pass played
     std::optional<uint32_t> next_;          // the tick of the next pass; none while idle
     std::atomic<uint32_t> wakeUps_{0};
