@@ -14,10 +14,12 @@ rules=(
   "views:store/ module/ tools/"
   "store:module/ tools/"
   "module:tools/"
-  # The backends sit side by side on the interfaces: none reaches into another.
-  "platform/x11:platform/recording/ platform/win32/ platform/posix/"
-  "platform/recording:platform/x11/ platform/win32/"
-  "platform/win32:platform/recording/ platform/x11/ platform/posix/"
+  # The backends sit side by side on the interfaces: none reaches into
+  # another, but for the uinput backend's use of the X11 one's window calls.
+  "platform/x11:platform/recording/ platform/win32/ platform/posix/ platform/uinput/"
+  "platform/uinput:platform/recording/ platform/win32/ platform/posix/"
+  "platform/recording:platform/x11/ platform/win32/ platform/uinput/"
+  "platform/win32:platform/recording/ platform/x11/ platform/posix/ platform/uinput/"
 )
 bad=0
 for rule in "${rules[@]}"; do

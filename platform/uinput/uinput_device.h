@@ -1,0 +1,43 @@
+// One device of the kernel's uinput, made from a libevdev description, and
+// the one message that says why none can be made. Only this folder sees the
+// libevdev types.
+//
+// A desktop takes a moment to see a new device and open it, and events sent
+// before are lost: the first event waits until the device is that old.
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+struct libevdev;
+struct libevdev_uinput;
+
+namespace platform {
+
+class UinputDevice {
+public:
+    // The new device; null when /dev/uinput cannot be opened or the device
+    // not made. The first failure in the process says on standard error why
+    // and what fixes it; later ones are silent.
+    static std::unique_ptr<UinputDevice> create(const libevdev* description);
+    // The device goes away with it.
+    ~UinputDevice();
+    UinputDevice(const UinputDevice&) = delete;
+    UinputDevice& operator=(const UinputDevice&) = delete;
+
+    void write(unsigned type, unsigned code, int value);
+    // Ends a batch of events: readers see them together.
+    void sync();
+    // True once an event has been written.
+    bool used() const { return used_; }
+
+private:
+    UinputDevice(int fd, libevdev_uinput* device);
+
+    int fd_;
+    libevdev_uinput* device_;
+    std::chrono::steady_clock::time_point madeAt_;
+    bool used_ = false;
+};
+
+}  // namespace platform
