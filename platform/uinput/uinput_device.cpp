@@ -17,6 +17,8 @@ constexpr char kUinputPath[] = "/dev/uinput";
 // How old a device must be before its first event: the time a desktop takes
 // to see it (udev) and open it.
 constexpr auto kSettleTime = std::chrono::milliseconds(500);
+// How long a device stays after its last event, for its readers to take it.
+constexpr auto kLingerTime = std::chrono::milliseconds(100);
 
 // Once per process: the keyboard and the joystick fail for the same reason.
 void sayWhy(int error, const char* what) {
@@ -64,6 +66,7 @@ UinputDevice::UinputDevice(int fd, libevdev_uinput* device)
     : fd_(fd), device_(device), madeAt_(std::chrono::steady_clock::now()) {}
 
 UinputDevice::~UinputDevice() {
+    if (used_) std::this_thread::sleep_until(lastEvent_ + kLingerTime);
     libevdev_uinput_destroy(device_);
     close(fd_);
 }
@@ -74,8 +77,9 @@ void UinputDevice::write(unsigned type, unsigned code, int value) {
         used_ = true;
     }
     libevdev_uinput_write_event(device_, type, code, value);
+    lastEvent_ = std::chrono::steady_clock::now();
 }
 
-void UinputDevice::sync() { libevdev_uinput_write_event(device_, EV_SYN, SYN_REPORT, 0); }
+void UinputDevice::sync() { write(EV_SYN, SYN_REPORT, 0); }
 
 }  // namespace platform

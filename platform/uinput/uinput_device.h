@@ -3,7 +3,9 @@
 // libevdev types.
 //
 // A desktop takes a moment to see a new device and open it, and events sent
-// before are lost: the first event waits until the device is that old.
+// before are lost: the first event waits until the device is that old. The
+// events a reader has not taken when a device goes are lost too: a device
+// stays a moment after its last event.
 #pragma once
 
 #include <chrono>
@@ -37,6 +39,7 @@ private:
     int fd_;
     libevdev_uinput* device_;
     std::chrono::steady_clock::time_point madeAt_;
+    std::chrono::steady_clock::time_point lastEvent_;
     bool used_ = false;
 };
 

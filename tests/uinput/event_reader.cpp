@@ -9,7 +9,7 @@
 //   press KEY_A / release KEY_A             a key (what compare.py reads)
 //   button press 1 / button release 3       left 1, middle 2, right 3, as X numbers them
 //   move DX DY                              one frame's relative motion
-//   report 00 fe 7f 7f 7f 10 00 00          a joystick's state after each frame, as its
+//   report 00 fe 7f 7f 7f 10 00 00          a joystick's state after each sent frame, as its
 //                                           8-byte report: X, Y, RZ, Z, the hat as the
 //                                           view switch with buttons 1-4, 5-12, 13-16
 //   gone "NAME"                             the device went away
@@ -98,7 +98,9 @@ void handle(Device& device, const input_event& e) {
     } else if (e.type == EV_REL) {
         (e.code == REL_X ? device.dx : device.dy) += e.value;
     } else if (e.type == EV_SYN && e.code == SYN_REPORT) {
-        if (device.joystick) line(report(device.evdev));
+        // The kernel ends a frame too long for its buffer early, with a
+        // synchronisation of value 1: the sender's frame goes on.
+        if (device.joystick && e.value == 0) line(report(device.evdev));
         if (device.dx || device.dy) line("move " + std::to_string(device.dx) + " " + std::to_string(device.dy));
         device.dx = device.dy = 0;
     }
@@ -115,7 +117,7 @@ void scan(std::map<int, Device>& open, std::set<std::string>& seen) {
         if (seen.count(node)) continue;
         const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;  // not ready yet: tried again on the next scan
-        seen.insert(node);  // until its device goes: the kernel gives the name to the next one
+        seen.insert(node);     // until its device goes: the kernel gives the name to the next one
         libevdev* evdev = nullptr;
         if (libevdev_new_from_fd(fd, &evdev) != 0 || std::strncmp(libevdev_get_name(evdev), "inputmap", 8) != 0) {
             if (evdev) libevdev_free(evdev);
