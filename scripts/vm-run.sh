@@ -20,6 +20,8 @@
 #   VM_TIMEOUT  seconds before the guest is stopped (default 900)
 #   VM_MEMORY   the guest's memory in MB (default 1024)
 set -uo pipefail
+# modprobe is in sbin, which the PATH of a user other than root often lacks.
+export PATH="$PATH:/usr/sbin:/sbin"
 
 fail() { echo "vm-run: $*" >&2; exit 125; }
 [[ $# -gt 0 ]] || fail "usage: vm-run.sh COMMAND [ARG]..."
