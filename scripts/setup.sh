@@ -8,10 +8,11 @@ want=(cmake ninja-build g++ libxml2-dev googletest libgtest-dev libbenchmark-dev
 # The X11 output and its tests: Xvfb, a small window manager, xprop.
 want+=(pkg-config libx11-dev libxtst-dev libcanberra-dev xvfb evilwm x11-utils python3)
 want+=(clang libclang-rt-14-dev)  # the fuzz preset: libFuzzer and the sanitizer runtimes of clang
-# The uinput output (libevdev) and its tests in a guest with /dev/uinput:
+# The uinput output (libevdev) and its tests in a guest with /dev/uinput (the
+# event reader shows what the keys type through xkbcommon):
 # QEMU, Debian's kernel (into /boot, its modules under /lib/modules) and a
 # static busybox for the guest's initramfs (scripts/vm-run.sh).
-want+=(libevdev-dev qemu-system-x86 linux-image-amd64 busybox-static cpio kmod util-linux)
+want+=(libevdev-dev libxkbcommon-dev qemu-system-x86 linux-image-amd64 busybox-static cpio kmod util-linux)
 # The host tool's handset page (--serve) and its browser test.
 want+=(libcivetweb-dev libqrencode-dev nlohmann-json3-dev chromium)
 command -v npm >/dev/null || want+=(nodejs npm)

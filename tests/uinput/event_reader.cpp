@@ -6,7 +6,10 @@
 //   device "NAME" 0003:feed:0016            a device opened: bus, vendor, product
 //   joystick axes ABS_X 0..254=127 ... hat ABS_HAT0X ABS_HAT0Y buttons 16
 //                                           what a joystick device offers
-//   press KEY_A / release KEY_A             a key (what compare.py reads)
+//   press KEY_A "a" / release KEY_A         a key (what compare.py reads), with the
+//                                           character it types on the layout that
+//                                           INPUTMAP_XKB_LAYOUT names (the XKB
+//                                           defaults without it), if it types one
 //   button press 1 / button release 3       left 1, middle 2, right 3, as X numbers them
 //   move DX DY                              one frame's relative motion
 //   report 00 fe 7f 7f 7f 10 00 00          a joystick's state after each sent frame, as its
@@ -18,9 +21,11 @@
 #include <libevdev/libevdev.h>
 #include <poll.h>
 #include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -31,6 +36,51 @@ namespace {
 
 volatile std::sig_atomic_t stopping = 0;
 void stop(int) { stopping = 1; }
+
+// What the keys type: the keymap of the layout the module was told to type
+// for, and the state of its modifiers.
+class Typing {
+public:
+    Typing() {
+        context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        std::string layout = std::getenv("INPUTMAP_XKB_LAYOUT") ? std::getenv("INPUTMAP_XKB_LAYOUT") : "";
+        std::string variant;
+        const size_t open = layout.find('(');
+        if (open != std::string::npos && layout.back() == ')') {
+            variant = layout.substr(open + 1, layout.size() - open - 2);
+            layout.resize(open);
+        }
+        xkb_rule_names names{};
+        names.layout = layout.empty() ? nullptr : layout.c_str();
+        names.variant = variant.empty() ? nullptr : variant.c_str();
+        if (context_) keymap_ = xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (keymap_) state_ = xkb_state_new(keymap_);
+    }
+    ~Typing() {
+        xkb_state_unref(state_);
+        xkb_keymap_unref(keymap_);
+        xkb_context_unref(context_);
+    }
+    // The printable text a key's press types, quoted; empty for none.
+    std::string key(unsigned code, bool down) {
+        if (!state_) return {};
+        const xkb_keycode_t key = code + 8;  // XKB numbers the kernel's keys from 8
+        std::string text;
+        if (down) {
+            char utf8[16] = {};
+            xkb_state_key_get_utf8(state_, key, utf8, sizeof utf8);
+            const unsigned char first = static_cast<unsigned char>(utf8[0]);
+            if (first >= 0x20 && first != 0x7F) text = std::string(" \"") + utf8 + "\"";
+        }
+        xkb_state_update_key(state_, key, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+        return text;
+    }
+
+private:
+    xkb_context* context_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* state_ = nullptr;
+};
 
 struct Device {
     std::string node;
@@ -86,14 +136,14 @@ std::string describeJoystick(libevdev* d) {
     return text + " buttons " + std::to_string(buttons);
 }
 
-void handle(Device& device, const input_event& e) {
+void handle(Device& device, Typing& typing, const input_event& e) {
     if (e.type == EV_KEY && !device.joystick) {
         const char* state = e.value ? "press" : "release";
         if (e.code == BTN_LEFT || e.code == BTN_MIDDLE || e.code == BTN_RIGHT) {
             const int number = e.code == BTN_LEFT ? 1 : e.code == BTN_MIDDLE ? 2 : 3;
             line(std::string("button ") + state + " " + std::to_string(number));
         } else if (e.value != 2) {  // autorepeat is the desktop's business
-            line(std::string(state) + " " + libevdev_event_code_get_name(EV_KEY, e.code));
+            line(std::string(state) + " " + libevdev_event_code_get_name(EV_KEY, e.code) + typing.key(e.code, e.value));
         }
     } else if (e.type == EV_REL) {
         (e.code == REL_X ? device.dx : device.dy) += e.value;
@@ -145,6 +195,7 @@ int main() {
     std::signal(SIGINT, stop);
     std::map<int, Device> open;
     std::set<std::string> seen;
+    Typing typing;
     scan(open, seen);  // devices there before are read too, from now on
     line("ready");
     while (!stopping) {
@@ -159,7 +210,7 @@ int main() {
             int rc;
             while ((rc = libevdev_next_event(device.evdev, LIBEVDEV_READ_FLAG_NORMAL, &e)) >= 0) {
                 if (rc == LIBEVDEV_READ_STATUS_SYNC) line("dropped events");
-                handle(device, e);
+                handle(device, typing, e);
             }
             if (rc != -EAGAIN) {
                 line("gone \"" + std::string(libevdev_get_name(device.evdev)) + "\"");
