@@ -19,6 +19,8 @@ constexpr char kUinputPath[] = "/dev/uinput";
 constexpr auto kSettleTime = std::chrono::milliseconds(500);
 // How long a device stays after its last event, for its readers to take it.
 constexpr auto kLingerTime = std::chrono::milliseconds(100);
+// The least time between the ends of two batches.
+constexpr auto kBatchGap = std::chrono::milliseconds(1);
 
 // Once per process: the keyboard and the joystick fail for the same reason.
 void sayWhy(int error, const char* what) {
@@ -75,11 +77,17 @@ void UinputDevice::write(unsigned type, unsigned code, int value) {
     if (!used_) {
         std::this_thread::sleep_until(madeAt_ + kSettleTime);
         used_ = true;
+    } else if (!inBatch_) {
+        std::this_thread::sleep_until(lastEvent_ + kBatchGap);
     }
+    inBatch_ = true;
     libevdev_uinput_write_event(device_, type, code, value);
     lastEvent_ = std::chrono::steady_clock::now();
 }
 
-void UinputDevice::sync() { write(EV_SYN, SYN_REPORT, 0); }
+void UinputDevice::sync() {
+    write(EV_SYN, SYN_REPORT, 0);
+    inBatch_ = false;
+}
 
 }  // namespace platform

@@ -5,7 +5,10 @@
 // A desktop takes a moment to see a new device and open it, and events sent
 // before are lost: the first event waits until the device is that old. The
 // events a reader has not taken when a device goes are lost too: a device
-// stays a moment after its last event.
+// stays a moment after its last event. And a reader keeps only so many
+// events (64 for a keyboard) until it reads them: batches are paced a
+// millisecond apart, so that a long text typed at once is not cut short for
+// a reader that is a little slow.
 #pragma once
 
 #include <chrono>
@@ -41,6 +44,7 @@ private:
     std::chrono::steady_clock::time_point madeAt_;
     std::chrono::steady_clock::time_point lastEvent_;
     bool used_ = false;
+    bool inBatch_ = false;  // events written since the last sync
 };
 
 }  // namespace platform

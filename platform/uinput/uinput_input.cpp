@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/uinput/uinput_device.h"
-#include "platform/us_layout.h"
 
 namespace platform {
 namespace {
@@ -118,9 +117,8 @@ void UinputInput::mouseEvent(uint32_t flags, int32_t dx, int32_t dy) {
     sendButtons(*device, flags);
 }
 
-// Scan codes are those of the US layout, as the recording backend answers.
 uint32_t UinputInput::mapVirtualKey(uint32_t code, uint32_t mapType) {
-    return mapType == 0 ? usLayoutScanCode(code) : 0;
+    return mapType == 0 ? layout_->scanCode(code) : 0;
 }
 
 uint16_t UinputInput::vkKeyScan(char16_t c) { return layout_->keyScan(c); }

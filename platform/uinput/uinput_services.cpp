@@ -71,7 +71,7 @@ Services& uinputServices() {
     static NoWindows noWindows(desktop);
     static RealClock clock;
     static UinputSound sound(desktop, clock, x11);
-    static UinputInput input(usKeyLayout());
+    static UinputInput input(configuredKeyLayout());
     static Services services{&input,
                              x11 ? static_cast<Windows*>(&desktop) : &noWindows,
                              &sound,

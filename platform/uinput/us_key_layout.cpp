@@ -46,6 +46,7 @@ class UsKeyLayout final : public KeyLayout {
 public:
     unsigned keyCode(uint8_t vk) const override { return usKeyCodeOfVirtualKey(vk); }
     uint16_t keyScan(char16_t c) const override { return usLayoutKeyScan(c); }
+    uint32_t scanCode(uint32_t vk) const override { return usLayoutScanCode(vk); }
 };
 
 }  // namespace

@@ -65,6 +65,18 @@ if record input input.xml input.session; then
   fi
 fi
 
+# The German layout named for the module and the reader: the text must type
+# as written, but for what only AltGr reaches.
+if INPUTMAP_XKB_LAYOUT=de record german german.xml german.session; then
+  typed="$(sed -n 's/^press [A-Z0-9_]* "\(.*\)"$/\1/p' "$work/german.read" | tr -d '\n')"
+  if python3 "$here/../x11/compare.py" "$work/german.trace" "$work/german.read" "$here/german.expected" >"$work/german.out" &&
+    [[ "$typed" == 'Grüße aus Köln: Zählen, Yacht & Zoo? Öl_Äpfel-Übung; "1"' ]]; then
+    pass
+  else
+    fail "german: typed '$typed'"; cat "$work/german.out"
+  fi
+fi
+
 for name in joystick joystick_id; do
   record "$name" "$name.xml" "$name.session" || continue
   if python3 "$here/joystick_check.py" "$work/$name.trace" "$work/$name.read" "$here/$name.expected" \
