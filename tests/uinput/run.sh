@@ -89,11 +89,17 @@ done
 
 # without NAME EXPECTED-MESSAGE [RUNNER...]: a joystick settings file played
 # by a host that cannot use /dev/uinput. It says why once, on standard error;
-# the joystick does not connect, so Mod_Init answers 9.
+# the joystick does not connect, so Mod_Init answers 9. The host, its module
+# and the files are copied where any user may read them: the checkout may be
+# in a home folder that only its owner can read.
+shared="$(mktemp -d)"
+chmod 755 "$shared"
+cp "$host" "$(dirname "$host")/libinputmap.so" "$here/joystick.xml" "$here/joystick.session" "$shared/"
 without() {
   local name="$1" message="$2"
   shift 2
-  "$@" "$host" --output uinput --trace "$here/joystick.xml" "$here/joystick.session" >"$work/$name.trace" 2>"$work/$name.err"
+  "$@" "$shared/$(basename "$host")" --output uinput --trace "$shared/joystick.xml" "$shared/joystick.session" \
+    >"$work/$name.trace" 2>"$work/$name.err"
   local status=$?
   local expected_trace
   expected_trace="$(printf '%s\n' 'registerCallbacks major=2 minor=0' 'getSetting "ModuleSettingFile"' 'Load setting ok' \
@@ -111,6 +117,7 @@ without no-device "inputmap: there is no /dev/uinput: load the kernel's uinput m
 mv /dev/uinput.away /dev/uinput
 without no-permission "inputmap: no permission to write /dev/uinput: a udev rule gives it to the desktop's user or to a group (KERNEL==\"uinput\", SUBSYSTEM==\"misc\", TAG+=\"uaccess\" or GROUP=\"input\", MODE=\"0660\"; see the README), with the user in that group; the uinput output sends no keys, pointer or joystick events" \
   setpriv --reuid=nobody --regid=nogroup --clear-groups
+rm -rf "$shared"
 
 echo "uinput: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
