@@ -12,13 +12,16 @@
 # build tree, /tmp, every installed program) reads the same in the guest, and
 # runs the command there as root in the caller's working folder and
 # environment. TMPDIR is a writable folder of the guest's own; nothing the
-# guest writes elsewhere reaches this machine.
+# guest writes elsewhere reaches this machine, but for VM_SHARE. The guest
+# caches what it reads: files changed here while it runs may read as before.
 #
 # Exit status: the command's; 125 when the guest could not run it (no kernel,
 # no QEMU, no boot), with the console's lines on standard error.
 #   VM_KERNEL   the kernel image (default: the newest /boot/vmlinuz-*)
 #   VM_TIMEOUT  seconds before the guest is stopped (default 900)
 #   VM_MEMORY   the guest's memory in MB (default 1024)
+#   VM_SHARE    a folder of this machine that the guest may write to, at
+#               the same path (for results too many for standard output)
 set -uo pipefail
 # modprobe is in sbin, which the PATH of a user other than root often lacks.
 export PATH="$PATH:/usr/sbin:/sbin"
@@ -54,6 +57,15 @@ for name in virtio_pci 9pnet_virtio 9p evdev uinput; do
   done < <(modprobe -S "$version" --show-depends "$name" 2>/dev/null)
 done
 [[ ${#order[@]} -gt 0 ]] || fail "modprobe lists no modules for kernel $version"
+
+share=()
+share_mount=""
+if [[ -n "${VM_SHARE:-}" ]]; then
+  [[ -d "$VM_SHARE" && -w "$VM_SHARE" ]] || fail "VM_SHARE is not a folder this user can write: $VM_SHARE"
+  shared="$(cd "$VM_SHARE" && pwd -P)"
+  share=(-virtfs "local,path=$shared,mount_tag=share,security_model=none,multidevs=remap")
+  share_mount="mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 share $(printf %q "/mnt$shared") || { echo \"vm-run: no shared folder\"; poweroff -f; }"
+fi
 
 root="$job/initramfs"
 mkdir -p "$root/bin" "$root/lib/modules" "$root/proc" "$root/sys" "$root/dev" "$root/mnt"
@@ -95,8 +107,9 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 ${loads}
-mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 hostroot /mnt || { echo "vm-run: no host root"; poweroff -f; }
-mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 job /mnt$job || { echo "vm-run: no job folder"; poweroff -f; }
+mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144,cache=loose hostroot /mnt || { echo "vm-run: no host root"; poweroff -f; }
+mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 job $(printf %q "/mnt$job") || { echo "vm-run: no job folder"; poweroff -f; }
+${share_mount}
 mount -t proc proc /mnt/proc
 mount -t sysfs sysfs /mnt/sys
 mount -t devtmpfs devtmpfs /mnt/dev
@@ -106,8 +119,8 @@ mount -t tmpfs tmpfs /mnt/dev/shm
 mount -t tmpfs tmpfs /mnt/run
 mkdir -p /mnt/run/vm-tmp
 echo "vm-run: running"
-chroot /mnt /bin/bash $job/command.sh
-echo \$? >/mnt$job/status
+chroot /mnt /bin/bash $(printf %q "$job/command.sh")
+echo \$? >$(printf %q "/mnt$job/status")
 sync
 poweroff -f
 EOF
@@ -117,7 +130,7 @@ chmod +x "$root/init"
 timeout "${VM_TIMEOUT:-900}" qemu-system-x86_64 -m "${VM_MEMORY:-1024}" -smp 2 -nographic -no-reboot \
   -kernel "$kernel" -initrd "$job/initrd.gz" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
-  -virtfs "local,path=$job,mount_tag=job,security_model=none,multidevs=remap" \
+  -virtfs "local,path=$job,mount_tag=job,security_model=none,multidevs=remap" "${share[@]}" \
   -append "console=ttyS0 panic=-1 quiet" </dev/null >"$job/console" 2>&1
 qemu_status=$?
 

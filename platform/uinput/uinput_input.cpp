@@ -47,8 +47,7 @@ std::unique_ptr<UinputDevice> makeDevice(const KeyLayout& layout) {
 
 }  // namespace
 
-UinputInput::UinputInput(std::unique_ptr<KeyLayout> layout)
-    : layout_(std::move(layout)), device_(makeDevice(*layout_)) {}
+UinputInput::UinputInput(std::unique_ptr<KeyLayout> layout) : layout_(std::move(layout)) {}
 
 UinputInput::~UinputInput() {
     Lock lock(mutex_);
@@ -57,6 +56,14 @@ UinputInput::~UinputInput() {
     // but not before the desktop has seen it repeat: let go first.
     for (unsigned code = 0; code < KEY_CNT; ++code)
         if (down_[code]) sendKey(*device_, code, false);
+}
+
+UinputDevice* UinputInput::openDevice() {
+    if (!made_) {
+        made_ = true;
+        device_ = makeDevice(*layout_);
+    }
+    return device_.get();
 }
 
 // The kernel passes on only changes: a key-up of a key that is not down, or a
@@ -76,14 +83,14 @@ void UinputInput::sendKey(UinputDevice& device, unsigned code, bool down) {
 // add nothing that the kernel's key codes do not already say.
 void UinputInput::keybdEvent(uint8_t vk, uint8_t, uint32_t flags) {
     Lock lock(mutex_);
-    UinputDevice* device = device_.get();
+    UinputDevice* device = openDevice();
     if (!device) return;
     if (unsigned code = layout_->keyCode(vk)) sendKey(*device, code, (flags & KEYEVENTF_KEYUP_FLAG) == 0);
 }
 
 void UinputInput::sendKeyInputs(const KeyInput* inputs, size_t count) {
     Lock lock(mutex_);
-    UinputDevice* device = device_.get();
+    UinputDevice* device = openDevice();
     if (!device) return;
     for (size_t i = 0; i < count; ++i)
         if (unsigned code = layout_->keyCode(static_cast<uint8_t>(inputs[i].vk)))
@@ -98,7 +105,7 @@ void UinputInput::sendButtons(UinputDevice& device, uint32_t flags) {
 // The time stamps of the inputs are not passed on: the kernel stamps events.
 void UinputInput::sendMouseInputs(const MouseInput* inputs, size_t count) {
     Lock lock(mutex_);
-    UinputDevice* device = device_.get();
+    UinputDevice* device = openDevice();
     if (!device) return;
     for (size_t i = 0; i < count; ++i) sendButtons(*device, inputs[i].flags);
 }
@@ -107,7 +114,7 @@ void UinputInput::sendMouseInputs(const MouseInput* inputs, size_t count) {
 // which the module does not make, are dropped.
 void UinputInput::mouseEvent(uint32_t flags, int32_t dx, int32_t dy) {
     Lock lock(mutex_);
-    UinputDevice* device = device_.get();
+    UinputDevice* device = openDevice();
     if (!device) return;
     if ((flags & MOUSE_MOVE) && !(flags & MOUSE_ABSOLUTE) && (dx || dy)) {
         if (dx) device->write(EV_REL, REL_X, dx);
@@ -159,7 +166,7 @@ bool UinputInput::getKeyboardState(uint8_t state[256]) {
 // as on Windows.
 bool UinputInput::setKeyboardState(const uint8_t state[256]) {
     Lock lock(mutex_);
-    UinputDevice* device = device_.get();
+    UinputDevice* device = openDevice();
     if (!device) return false;
     const struct {
         uint8_t vk;

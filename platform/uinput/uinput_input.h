@@ -6,8 +6,9 @@
 // has sent: the keys and buttons it holds down, and Caps, Num and Scroll Lock
 // toggled by each press of their keys from off at the start.
 //
-// The device is made when the backend is, so that the desktop has opened it
-// by the time the first key comes. Host threads and worker threads may call
+// The device is made when the first event is sent (a module that only loads
+// its settings, as for a check, makes none), and that event waits until the
+// desktop has had time to open it. Host threads and worker threads may call
 // at the same time: one lock guards all.
 #pragma once
 
@@ -48,13 +49,16 @@ public:
 private:
     using Lock = std::lock_guard<std::mutex>;
 
+    // The device, made on first use; null when none could be made.
+    UinputDevice* openDevice();
     void sendKey(UinputDevice& device, unsigned code, bool down);
     void sendButtons(UinputDevice& device, uint32_t flags);
     void readState(uint8_t state[256]) const;
 
     std::unique_ptr<KeyLayout> layout_;
     std::mutex mutex_;                      // guards everything below and every write to the device
-    std::unique_ptr<UinputDevice> device_;  // null when none could be made
+    std::unique_ptr<UinputDevice> device_;  // null until made, or when none could be
+    bool made_ = false;                     // making the device was tried
     bool down_[KEY_CNT] = {};               // key and button codes held down by this device
     bool capsLock_ = false, numLock_ = false, scrollLock_ = false;
 };

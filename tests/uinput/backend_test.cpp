@@ -43,30 +43,42 @@ std::ostream& operator<<(std::ostream& out, const Event& e) {
 }
 const Event SYN{EV_SYN, SYN_REPORT, 0};
 
-// One of our devices, opened by name as soon as it is there, and read on a
-// thread of its own from then on: the events that a device has not had
-// read when it goes are lost.
+// One of our devices, opened by name as soon as it is there (within five
+// seconds), and read on a thread of its own from then on: the events that a
+// device has not had read when it goes are lost.
 class Reader {
 public:
-    explicit Reader(const std::string& name) {
-        for (int attempt = 0; attempt < 200 && !evdev_; ++attempt) {
-            openNamed(name);
-            if (!evdev_) usleep(10000);
-        }
-        if (evdev_) thread_ = std::thread([this] { read(); });
-    }
+    explicit Reader(const std::string& name)
+        : thread_([this, name] {
+              for (int attempt = 0; attempt < 500 && !evdev_ && !stop_; ++attempt) {
+                  openNamed(name);
+                  if (!evdev_) usleep(10000);
+              }
+              {
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  searched_ = true;
+                  changed_.notify_all();
+              }
+              if (evdev_) read();
+          }) {}
     ~Reader() {
         stop_ = true;
-        if (thread_.joinable()) thread_.join();
+        thread_.join();
         if (evdev_) libevdev_free(evdev_);
         if (fd_ >= 0) close(fd_);
     }
-    bool found() const { return evdev_ != nullptr; }
+    // Whether the device was found; waits for the search.
+    bool found() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return searched_; });
+        return evdev_ != nullptr;
+    }
     libevdev* device() { return evdev_; }
 
     // The events read until none has come for a moment, or the device went
     // (its first events come half a second after it is made).
     std::vector<Event> events() {
+        if (!found()) return {};
         std::unique_lock<std::mutex> lock(mutex_);
         size_t seen = ~size_t(0);
         while (!gone_ && seen != got_.size()) {
@@ -115,21 +127,22 @@ private:
         closedir(dir);
     }
 
-    int fd_ = -1;
-    libevdev* evdev_ = nullptr;  // read by the thread; what the device offers does not change
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;  // guards got_ and gone_
+    std::mutex mutex_;  // guards searched_, got_ and gone_
     std::condition_variable changed_;
+    bool searched_ = false;
     std::vector<Event> got_;
     bool gone_ = false;
+    std::atomic<bool> stop_{false};
+    int fd_ = -1;
+    libevdev* evdev_ = nullptr;  // set by the thread before searched_; what the device offers does not change
+    std::thread thread_;         // last: it starts once the rest is ready
 };
 
 TEST(UinputInput, EachInputIsABatchEndedBySync) {
     UinputInput input(platform::usKeyLayout());
-    Reader reader(platform::kUinputKeyboardName);
-    ASSERT_TRUE(reader.found());
+    Reader reader(platform::kUinputKeyboardName);  // the first event makes the device
     input.keybdEvent('A', 0x1E, 0);
+    ASSERT_TRUE(reader.found());
     input.keybdEvent('A', 0x1E, UP | platform::KEYEVENTF_EXTENDEDKEY_FLAG);
     input.keybdEvent('A', 0x1E, UP);  // not down: the kernel passes nothing on
     const platform::KeyInput keys[2] = {{0x27, 0, 0, 0}, {0x27, 0, UP, 0}};
@@ -200,9 +213,9 @@ TEST(UinputInput, KeyboardStateIsWhatWasSent) {
 TEST(UinputInput, LocksToggleWithTheirKeysAndAreSetByTappingThem) {
     UinputInput input(platform::usKeyLayout());
     Reader reader(platform::kUinputKeyboardName);
-    ASSERT_TRUE(reader.found());
     EXPECT_EQ(input.getKeyState(0x14), 0);  // off at the start
     input.keybdEvent(0x14, 0x3A, 0);
+    ASSERT_TRUE(reader.found());
     EXPECT_EQ(input.getKeyState(0x14), static_cast<int16_t>(0xFF81));  // down and on
     input.keybdEvent(0x14, 0x3A, UP);
     EXPECT_EQ(input.getKeyState(0x14), 1);
@@ -233,8 +246,8 @@ TEST(UinputInput, LocksToggleWithTheirKeysAndAreSetByTappingThem) {
 TEST(UinputInput, HeldKeysAndButtonsAreLetGoWhenItGoes) {
     auto input = std::make_unique<UinputInput>(platform::usKeyLayout());
     Reader reader(platform::kUinputKeyboardName);
-    ASSERT_TRUE(reader.found());
     input->keybdEvent(0xA0, 0x2A, 0);
+    ASSERT_TRUE(reader.found());
     input->mouseEvent(platform::MOUSE_RIGHTDOWN, 0, 0);
     input.reset();
     EXPECT_EQ(reader.events(), (std::vector<Event>{{EV_KEY, KEY_LEFTSHIFT, 1},
@@ -252,6 +265,7 @@ TEST(UinputInput, HeldKeysAndButtonsAreLetGoWhenItGoes) {
 TEST(UinputInput, EveryVirtualKeyOnAKeyOfItsOwn) {
     UinputInput input(platform::usKeyLayout());
     Reader reader(platform::kUinputKeyboardName);
+    input.mouseEvent(platform::MOUSE_MOVE, 1, 0);
     ASSERT_TRUE(reader.found());
     const std::map<int, int> sameKey = {{0x10, 0xA0}, {0x11, 0xA2}, {0x12, 0xA4}};
     std::map<unsigned, int> vkOf;
