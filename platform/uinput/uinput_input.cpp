@@ -52,8 +52,8 @@ UinputInput::UinputInput(std::unique_ptr<KeyLayout> layout) : layout_(std::move(
 UinputInput::~UinputInput() {
     Lock lock(mutex_);
     if (!device_ || !device_->used()) return;
-    // A key left down on a device that goes away is released by the kernel,
-    // but not before the desktop has seen it repeat: let go first.
+    // Let go of what is still down before the device goes, so that readers
+    // see a release of each rather than only the device going away.
     for (unsigned code = 0; code < KEY_CNT; ++code)
         if (down_[code]) sendKey(*device_, code, false);
 }

@@ -54,7 +54,8 @@ bool hexAt(const WString& text, size_t at, uint16_t& value) {
     return true;
 }
 
-bool startsWithAt(const WString& text, size_t at, const char* word) {
+// True when the text holds word (lower case) at, ignoring case.
+bool wordAt(const WString& text, size_t at, const char* word) {
     for (size_t i = 0; word[i]; ++i) {
         const char16_t c = text[at + i];
         if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != word[i]) return false;
@@ -141,8 +142,8 @@ public:
 }  // namespace
 
 bool usbIdsOf(const WString& hardwareId, uint16_t& vendor, uint16_t& product) {
-    return hardwareId.size() == 17 && startsWithAt(hardwareId, 0, "vid_") && hexAt(hardwareId, 4, vendor) &&
-           startsWithAt(hardwareId, 8, "&pid_") && hexAt(hardwareId, 13, product);
+    return hardwareId.size() == 17 && wordAt(hardwareId, 0, "vid_") && hexAt(hardwareId, 4, vendor) &&
+           wordAt(hardwareId, 8, "&pid_") && hexAt(hardwareId, 13, product);
 }
 
 JoystickClients& uinputJoystickClients() {
