@@ -55,6 +55,7 @@ bool hexAt(const WString& text, size_t at, uint16_t& value) {
 }
 
 // True when the text holds word (lower case) at, ignoring case.
+// True when the text holds the lower-case word at the place, case ignored.
 bool wordAt(const WString& text, size_t at, const char* word) {
     for (size_t i = 0; word[i]; ++i) {
         const char16_t c = text[at + i];
