@@ -25,6 +25,16 @@ const struct {
     {MOUSE_RIGHTUP, BTN_RIGHT, false}, {MOUSE_MIDDLEDOWN, BTN_MIDDLE, true}, {MOUSE_MIDDLEUP, BTN_MIDDLE, false},
 };
 
+// The key a virtual key sends. The PC's Print Screen key is the kernel's
+// SysRq key, which the kernel itself watches on every device: Alt with it
+// and a letter can reboot the machine. A macro must not be able to do that,
+// so Print Screen goes as the separate Print key, which desktops read as
+// Print Screen too.
+unsigned keyOf(const KeyLayout& layout, uint8_t vk) {
+    const unsigned code = layout.keyCode(vk);
+    return code == KEY_SYSRQ ? KEY_PRINT : code;
+}
+
 // The device's description: every key the layout can send, the buttons and
 // relative motion.
 std::unique_ptr<UinputDevice> makeDevice(const KeyLayout& layout) {
@@ -33,7 +43,7 @@ std::unique_ptr<UinputDevice> makeDevice(const KeyLayout& layout) {
     libevdev_set_id_bustype(description, BUS_VIRTUAL);
     libevdev_enable_event_type(description, EV_KEY);
     for (int vk = 0; vk < 256; ++vk)
-        if (unsigned code = layout.keyCode(static_cast<uint8_t>(vk)))
+        if (unsigned code = keyOf(layout, static_cast<uint8_t>(vk)))
             libevdev_enable_event_code(description, EV_KEY, code, nullptr);
     for (unsigned button : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE})
         libevdev_enable_event_code(description, EV_KEY, button, nullptr);
@@ -85,7 +95,7 @@ void UinputInput::keybdEvent(uint8_t vk, uint8_t, uint32_t flags) {
     Lock lock(mutex_);
     UinputDevice* device = openDevice();
     if (!device) return;
-    if (unsigned code = layout_->keyCode(vk)) sendKey(*device, code, (flags & KEYEVENTF_KEYUP_FLAG) == 0);
+    if (unsigned code = keyOf(*layout_, vk)) sendKey(*device, code, (flags & KEYEVENTF_KEYUP_FLAG) == 0);
 }
 
 void UinputInput::sendKeyInputs(const KeyInput* inputs, size_t count) {
@@ -93,7 +103,7 @@ void UinputInput::sendKeyInputs(const KeyInput* inputs, size_t count) {
     UinputDevice* device = openDevice();
     if (!device) return;
     for (size_t i = 0; i < count; ++i)
-        if (unsigned code = layout_->keyCode(static_cast<uint8_t>(inputs[i].vk)))
+        if (unsigned code = keyOf(*layout_, static_cast<uint8_t>(inputs[i].vk)))
             sendKey(*device, code, (inputs[i].flags & KEYEVENTF_KEYUP_FLAG) == 0);
 }
 
@@ -133,7 +143,7 @@ uint16_t UinputInput::vkKeyScan(char16_t c) { return layout_->keyScan(c); }
 void UinputInput::readState(uint8_t state[256]) const {
     std::memset(state, 0, 256);
     for (int vk = 0; vk < 256; ++vk) {
-        const unsigned code = layout_->keyCode(static_cast<uint8_t>(vk));
+        const unsigned code = keyOf(*layout_, static_cast<uint8_t>(vk));
         if (code && down_[code]) state[vk] = 0x80;
     }
     // The generic modifiers are down with either hand's key.

@@ -19,7 +19,7 @@ const VkKey kVkKeys[] = {
     {0x13, KEY_PAUSE},      {0x14, KEY_CAPSLOCK},   {0x1B, KEY_ESC},        {0x20, KEY_SPACE},
     {0x21, KEY_PAGEUP},     {0x22, KEY_PAGEDOWN},   {0x23, KEY_END},        {0x24, KEY_HOME},
     {0x25, KEY_LEFT},       {0x26, KEY_UP},         {0x27, KEY_RIGHT},      {0x28, KEY_DOWN},
-    {0x29, KEY_SELECT},     {0x2A, KEY_PRINT},      {0x2C, KEY_SYSRQ},      {0x2D, KEY_INSERT},
+    {0x29, KEY_SELECT},     {0x2A, KEY_PRINT},      {0x2C, KEY_PRINT},      {0x2D, KEY_INSERT},
     {0x2E, KEY_DELETE},     {0x2F, KEY_HELP},       {0x5B, KEY_LEFTMETA},   {0x5C, KEY_RIGHTMETA},
     {0x5D, KEY_COMPOSE},    {0x6A, KEY_KPASTERISK}, {0x6B, KEY_KPPLUS},     {0x6C, KEY_KPCOMMA},
     {0x6D, KEY_KPMINUS},    {0x6E, KEY_KPDOT},      {0x6F, KEY_KPSLASH},    {0x90, KEY_NUMLOCK},

@@ -261,13 +261,13 @@ TEST(UinputInput, HeldKeysAndButtonsAreLetGoWhenItGoes) {
 }
 
 // Each virtual key the layout maps is a key the device has, and no two share
-// one but the generic modifiers and their left keys.
+// one but the generic modifiers and their left keys, and the two Print keys.
 TEST(UinputInput, EveryVirtualKeyOnAKeyOfItsOwn) {
     UinputInput input(platform::usKeyLayout());
     Reader reader(platform::kUinputKeyboardName);
     input.mouseEvent(platform::MOUSE_MOVE, 1, 0);
     ASSERT_TRUE(reader.found());
-    const std::map<int, int> sameKey = {{0x10, 0xA0}, {0x11, 0xA2}, {0x12, 0xA4}};
+    const std::map<int, int> sameKey = {{0x10, 0xA0}, {0x11, 0xA2}, {0x12, 0xA4}, {0x2A, 0x2C}};  // Print, Print Screen
     std::map<unsigned, int> vkOf;
     int mapped = 0;
     for (int vk = 0; vk < 256; ++vk) {
@@ -287,6 +287,42 @@ TEST(UinputInput, EveryVirtualKeyOnAKeyOfItsOwn) {
         EXPECT_TRUE(libevdev_has_event_code(reader.device(), EV_KEY, button));
     EXPECT_TRUE(libevdev_has_event_code(reader.device(), EV_REL, REL_X));
     EXPECT_TRUE(libevdev_has_event_code(reader.device(), EV_REL, REL_Y));
+}
+
+// A layout that puts Print Screen where a PC keyboard has it, on the kernel's
+// SysRq key.
+class SysRqLayout final : public platform::KeyLayout {
+public:
+    unsigned keyCode(uint8_t vk) const override { return vk == 0x2C ? KEY_SYSRQ : platform::usKeyCodeOfVirtualKey(vk); }
+    uint16_t keyScan(char16_t) const override { return platform::NO_KEY; }
+    uint32_t scanCode(uint32_t) const override { return 0; }
+};
+
+// Alt with SysRq and a letter is the kernel's own command (B reboots): Print
+// Screen never goes as SysRq.
+TEST(UinputInput, PrintScreenIsNeverTheKernelsSysRq) {
+    UinputInput input(std::make_unique<SysRqLayout>());
+    Reader reader(platform::kUinputKeyboardName);
+    input.keybdEvent(0x12, 0x38, 0);
+    input.keybdEvent(0x2C, 0x54, 0);
+    input.keybdEvent('B', 0x30, 0);
+    input.keybdEvent('B', 0x30, UP);
+    input.keybdEvent(0x2C, 0x54, UP);
+    input.keybdEvent(0x12, 0x38, UP);
+    ASSERT_TRUE(reader.found());
+    EXPECT_FALSE(libevdev_has_event_code(reader.device(), EV_KEY, KEY_SYSRQ));
+    EXPECT_EQ(reader.events(), (std::vector<Event>{{EV_KEY, KEY_LEFTALT, 1},
+                                                   SYN,
+                                                   {EV_KEY, KEY_PRINT, 1},
+                                                   SYN,
+                                                   {EV_KEY, KEY_B, 1},
+                                                   SYN,
+                                                   {EV_KEY, KEY_B, 0},
+                                                   SYN,
+                                                   {EV_KEY, KEY_PRINT, 0},
+                                                   SYN,
+                                                   {EV_KEY, KEY_LEFTALT, 0},
+                                                   SYN}));
 }
 
 TEST(UinputJoystick, HardwareIds) {
