@@ -43,9 +43,8 @@ private:
 };
 
 // Reads one text into its steps, and with a warning list, notes what the text
-// will not do as written. Numbers are read where they stand in the text: a
-// token is followed by its '}' or by the end of the text, neither of which
-// can continue a number, so the reading stops inside the token by itself.
+// will not do as written. A number is read from the characters of its token
+// only, as _wtoi reads it.
 class Compiler {
 public:
     Compiler(const char16_t* text, size_t end, StepBuffer& steps, KeyScan keyScan,
@@ -89,7 +88,7 @@ public:
                     MacroStep& s = add(MacroOp::Character, at);
                     s.character = c;
                     if (!warnings_) break;
-                    if (keyScan_(c) == NO_KEY_CODE)
+                    if (keyScan_(c) == platform::NO_KEY)
                         warnAt(MacroWarningKind::Untypable, at, 1).character = c;
                     else
                         typed(1);
@@ -101,8 +100,6 @@ public:
     }
 
 private:
-    static constexpr uint16_t NO_KEY_CODE = platform::NO_KEY;
-
     MacroStep& add(MacroOp op, size_t from) {
         MacroStep s;
         s.op = op;
@@ -275,7 +272,7 @@ private:
         const bool hex = tokenLength_ > first + 1 && t[first] == u'0' && (t[first + 1] == u'x' || t[first + 1] == u'X');
         const int32_t number = this->number(4, MacroNumber::Code, !hex);  // a hex code is said once, below
         const uint16_t code = static_cast<uint16_t>(number);
-        if (code != NO_KEY_CODE) {
+        if (code != platform::NO_KEY) {
             MacroStep& s = add(MacroOp::TypeCode);
             s.count = 1;
             s.value = code;
@@ -290,7 +287,7 @@ private:
             return;
         }
         if (number < 0 || number > 0xFFFF) warn(MacroWarningKind::CodeCut).value = code;
-        if (code == NO_KEY_CODE)
+        if (code == platform::NO_KEY)
             warn(MacroWarningKind::CodeTypesNothing);
         else
             typed(1);
@@ -372,7 +369,7 @@ private:
         s.value = entry->vk;
         s.character = entry->character;
         if (!warnings_) return;
-        if (!entry->vk && keyScan_(entry->character) == NO_KEY_CODE) {
+        if (!entry->vk && keyScan_(entry->character) == platform::NO_KEY) {
             warn(MacroWarningKind::NoKeyForCharacter).character = entry->character;
             return;
         }
