@@ -50,10 +50,16 @@ public:
     std::vector<WString> attributeNames() const;
     template <size_t N>
     void firstChildren(const std::u16string_view (&names)[N], CXmlNodeWrapper (&found)[N]) const {
-        platform::XmlElement elements[N] = {};
-        if (element_) document_->firstChildren(element_, names, N, elements);
-        for (size_t i = 0; i < N; ++i) found[i] = CXmlNodeWrapper(document_, elements[i]);
+        firstChildren(names, N, found);
     }
+    void firstChildren(const std::u16string_view* names, size_t count, CXmlNodeWrapper* found) const {
+        platform::XmlElement elements[kMostChildren] = {};
+        if (count > kMostChildren) count = kMostChildren;
+        if (element_) document_->firstChildren(element_, names, count, elements);
+        for (size_t i = 0; i < count; ++i) found[i] = CXmlNodeWrapper(document_, elements[i]);
+    }
+    // The most names one walk serves: more than any element of the file has.
+    static constexpr size_t kMostChildren = 32;
 
 private:
     const platform::XmlDocument* document_ = nullptr;
