@@ -80,6 +80,13 @@ $head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
 <View name="Menu"><KeySetting><Key index="1">k</Key></KeySetting></View></ViewList></S>
 EOF
 
+finds switch-without-index 2 '<Key name="go">: a SwitchView key without <ViewIndex> leaves the handset page on the old view' <<EOF
+$head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
+<Key name="go"><Type>SwitchView</Type><View>Menu</View></Key></KeyList>
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key><Key index="9">go</Key></KeySetting></View>
+<View name="Menu"><KeySetting><Key index="1">k</Key></KeySetting></View></ViewList></S>
+EOF
+
 finds unreachable-view 4 '<View name="Menu">: no key can reach this view' <<EOF
 $head
 $keys

@@ -440,7 +440,9 @@ private:
                          ": pressing it leaves the module without a view, and every input is dropped");
             }
             int32_t index = -1;
-            integerChild(n, "ViewIndex", index);
+            if (!integerChild(n, "ViewIndex", index) && handsetDrawsSomething())
+                report(n, "a SwitchView key without <ViewIndex> leaves the handset page on the old view: the page "
+                          "follows setHandsetView only, which only a <ViewIndex> sends");
         } else if (type == "JUXMouse") {
             if (xmlNode* dir = required(n, "Dir", kLoadFails))
                 keyword(dir, elementText(dir), kMouseDirections, "<Dir>", "a direction", kLoadFails);
@@ -862,6 +864,20 @@ private:
                 keyRef(action, rawText(action), "<ActionKey>", kLoadFails);
             }
         }
+    }
+
+    // Whether any view gives the handset page something to draw: pads or
+    // buttons, which stay those of the view the page shows.
+    bool handsetDrawsSomething() const {
+        xmlNode* list = firstChild(root_, "ViewList");
+        if (!list) return false;
+        for (xmlNode* v : elementChildren(list, "View")) {
+            for (const char* pad : {"DirPad", "TwoWayPad", "MousePad"})
+                if (firstChild(v, pad)) return true;
+            if (xmlNode* setting = firstChild(v, "KeySetting"))
+                if (firstChild(setting, "Key")) return true;
+        }
+        return false;
     }
 
     // Views that neither StartView nor a switch key of a view that can be
