@@ -68,7 +68,7 @@ TEST_F(ModuleTest, LoadFailuresPrintTheirLinesThenLoadSettingError) {
         if (r.xml)
             writeFile("row.xml", r.xml);
         else
-            host.settingFile = u"";  // refused before any file is read
+            host.settingFile = u"absent.xml";
         Mod_SetDataInfo(folder().c_str());
         EXPECT_EQ(Mod_Init(&host), 6) << r.name;
         EXPECT_EQ(trace(), (Lines{"registerCallbacks major=2 minor=0", "getSetting \"ModuleSettingFile\"", r.error,
