@@ -24,7 +24,6 @@ public:
     virtual ~CXmlNodeWrapper() = default;
 
     bool isNull() const { return element_ == nullptr; }
-    bool operator==(const CXmlNodeWrapper& other) const { return element_ == other.element_; }
     // First direct child element with this name.
     CXmlNodeWrapper child(std::u16string_view name) const;
     // All direct child elements with this name, in document order.

@@ -211,7 +211,10 @@ TEST_F(XmlWrapperTest, ElementsTellTheirNameLineParentAndContents) {
     EXPECT_EQ(all.item(0).name(), u"A");
     EXPECT_EQ(all.item(1).name(), u"B");
     EXPECT_EQ(all.item(2).name(), u"A");
-    EXPECT_TRUE(all.item(1).parent() == root);
+    // MSXML hands out a new interface for a node at each call: the parent is
+    // told by what it is, not by its handle.
+    EXPECT_EQ(all.item(1).parent().name(), u"r");
+    EXPECT_TRUE(all.item(1).parent().parent().isNull());
     EXPECT_EQ(all.item(0).attributeNames(), (std::vector<WString>{u"one", u"p:two"}));
 #ifdef _WIN32
     EXPECT_EQ(all.item(1).line(), 0);
