@@ -38,7 +38,9 @@ const C_ElementSchema kKeyElement{{u"name"},
                                    {u"ViewIndex"},
                                    {u"Dir"},
                                    {u"Vibration"},
-                                   {u"PlayVoice"}}};
+                                   {u"PlayVoice"},
+                                   // The handset page's text for the key; the module reads no label.
+                                   {u"Label"}}};
 const C_ElementSchema kKeyListElement{{}, {{u"Key", &kKeyElement, true}}};
 
 // Texts read from one key after the other, kept so that their storage serves again.

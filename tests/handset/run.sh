@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The handset page in headless Chromium (scripts/setup.sh installs Chromium
-# and puppeteer-core).
+# and puppeteer-core): the page against the module, and its fit on screens
+# held either way.
 #   run.sh HOST-PROGRAM
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -8,4 +9,8 @@ if [[ ! -d "$here/node_modules/puppeteer-core" || ! -x /usr/bin/chromium ]]; the
   echo "the handset page test needs Chromium and puppeteer-core: run scripts/setup.sh" >&2
   exit 1
 fi
-exec node "$here/page_test.mjs" "$1" "$here/handset.xml"
+examples="$here/../../examples"
+status=0
+node "$here/page_test.mjs" "$1" "$here/handset.xml" || status=1
+node "$here/fit_test.mjs" "$1" "$examples/demo.xml" "$examples/presenter_mousepad.xml" "$examples/shooter_pad.xml" || status=1
+exit $status
