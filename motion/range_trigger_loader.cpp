@@ -72,7 +72,7 @@ int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWr
     const WString text = range.text();
     if (text.empty()) return context.fail(range, kMethod, "Invalid RangeSetting");
     RangeText r;
-    if (!parseRange(text, r)) return context.failUnsaid(range, kMethod, "Invalid RangeSetting");
+    if (!parseRange(text, r)) return context.failUnsaid(range, "Invalid RangeSetting");
     // A key without an action adds no range.
     trigger.worker->addRange(key->action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, *key));
     return 0;
@@ -84,7 +84,7 @@ int32_t loadKeyRangeTriggerSymmetric(const C_LoadContext& context, const C_CfgKe
     const WString text = range.text();
     if (text.empty()) return context.fail(range, kMethod, "Invalid RangeSetting");
     RangeText r;
-    if (!parseRange(text, r)) return context.failUnsaid(range, kMethod, "Invalid RangeSetting");
+    if (!parseRange(text, r)) return context.failUnsaid(range, "Invalid RangeSetting");
     trigger.worker->addRange(key1.action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, key1));
     trigger.worker->addRange(key2.action.get(), r.onTime, r.offTime, -static_cast<double>(r.a),
                              -static_cast<double>(r.b), rangeLabel(-r.a, -r.b, key2));

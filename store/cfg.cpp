@@ -138,19 +138,19 @@ int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
 
 int32_t C_Cfg::loadKeyList(const CXmlNodeWrapper& root) {
     // The device path the joystick of the joystick keys is known by.
+    int32_t result = 0;
     CXmlNodeWrapper hardwareId = root.child(u"JoyStickHardwareId");
     if (!hardwareId.isNull()) {
-        if (!isJoyStickHardwareId(hardwareId.text())) {
-            fail(hardwareId, "C_Cfg::loadKeyList", "Invalid 'JoyStickHardwareId'");
-            if (!report_) return -1;
-        } else {
+        if (isJoyStickHardwareId(hardwareId.text())) {
             joystickHardwareId_ = hardwareId.text();
+        } else {
+            result = fail(hardwareId, "C_Cfg::loadKeyList", "Invalid 'JoyStickHardwareId'");
+            if (!report_) return -1;  // a check reads the keys too
         }
     }
-    const bool badId = report_ && !hardwareId.isNull() && !isJoyStickHardwareId(hardwareId.text());
     const C_KeyListLoad load{*this, keyTypes_, [this]() -> C_MouseStepper& { return ensureMouseStepper(); }};
     const int32_t keys = ::loadKeyList(root, load, keys_);
-    return badId ? -1 : keys;
+    return keys != 0 ? keys : result;
 }
 
 int32_t C_Cfg::loadKeyRangeTrigger(const CXmlNodeWrapper& root) {

@@ -70,7 +70,7 @@ int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, 
         view->name = element.attribute(u"name");
         int32_t result = 0;
         if (view->name.empty()) {
-            result = context.failUnsaid(element, kMethod, "No 'name'");  // the level above prints the line
+            result = context.failUnsaid(element, "No 'name'");  // the level above prints the line
         } else {
             for (const ViewLoader& loader : kLoaders) {
                 if (loader.load(element, context, *view) != 0) {

@@ -104,7 +104,7 @@ public:
         return fail(element, method, message.c_str());
     }
     // A refusal the module prints no line of its own for: the level above does.
-    int32_t failUnsaid(const CXmlNodeWrapper& element, const char* method, const char* message) const;
+    int32_t failUnsaid(const CXmlNodeWrapper& element, const char* message) const;
     // The line a level prints when one below it has failed ("loadViewList
     // error."): the module's only, since it follows from the refusal reported.
     void passUp(const char* method, const char* message) const;
