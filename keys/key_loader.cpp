@@ -146,7 +146,7 @@ int32_t loadKeyList(const CXmlNodeWrapper& root, const C_KeyListLoad& load, C_Na
         auto key = std::make_unique<C_CfgKey>();
         const int32_t result = loadKeyWith(elements.item(i), load, scratch, *key);
         // The first key of a name stays; a later one is dropped silently.
-        if (!load.context.keep(result, std::move(key), keys, failed)) return -1;
+        if (!load.context.keep(elements.item(i), result, std::move(key), keys, failed)) return -1;
     }
     return failed ? -1 : 0;
 }

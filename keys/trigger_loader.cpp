@@ -54,7 +54,7 @@ int32_t loadKeyTriggerSetting(const CXmlNodeWrapper& root, const C_LoadContext& 
     for (int32_t i = 0; i < settings.count(); ++i) {
         auto setting = std::make_unique<C_CfgKeyTriggerSetting>();
         const int32_t result = loadSetting(settings.item(i), context, *setting);
-        if (!context.keep(result, std::move(setting), triggerSettings, failed)) return -1;
+        if (!context.keep(settings.item(i), result, std::move(setting), triggerSettings, failed)) return -1;
     }
     return failed ? -1 : 0;
 }

@@ -146,7 +146,7 @@ int32_t loadKeyRangeTrigger(const CXmlNodeWrapper& root, const C_LoadContext& co
         auto trigger = std::make_unique<C_CfgKeyRangeTrigger>();
         const int32_t result = loadOneRangeTrigger(elements.item(i), context, *trigger);
         // A later trigger of a known name is discarded, its worker ended.
-        if (!context.keep(result, std::move(trigger), triggers, failed)) return -1;
+        if (!context.keep(elements.item(i), result, std::move(trigger), triggers, failed)) return -1;
     }
     return failed ? -1 : 0;
 }

@@ -46,7 +46,18 @@ C_Cfg::~C_Cfg() {
 }
 
 C_CfgView* C_Cfg::findView(const WString& name) const { return findByName(views_, name); }
-C_CfgKey* C_Cfg::findKey(const WString& name) const { return findByName(keys_, name); }
+namespace {
+
+// A lookup by name that a check notes as a use of what it found.
+template <class T>
+T* noted(C_LoadReport* report, T* found) {
+    if (report && found) report->used(found);
+    return found;
+}
+
+}  // namespace
+
+C_CfgKey* C_Cfg::findKey(const WString& name) const { return noted(report_, findByName(keys_, name)); }
 C_CfgKeyTriggerObject* C_Cfg::findTriggerObject(const WString& name) const {
     return findByName(triggerObjects_, name);
 }
@@ -54,9 +65,11 @@ C_CfgKeyTriggerSetting* C_Cfg::findTriggerSetting(const WString& name) const {
     return findByName(triggerSettings_, name);
 }
 C_CfgKeyRangeTrigger* C_Cfg::findRangeTrigger(const WString& name) const {
-    return findByName(rangeTriggers_, name);
+    return noted(report_, findByName(rangeTriggers_, name));
 }
-C_CfgAccSetting* C_Cfg::findAccSetting(const WString& name) const { return findByName(accSettings_, name); }
+C_CfgAccSetting* C_Cfg::findAccSetting(const WString& name) const {
+    return noted(report_, findByName(accSettings_, name));
+}
 C_CfgFuzzyModule* C_Cfg::findFuzzyModule(const WString& name) const { return findByName(fuzzyModules_, name); }
 
 C_MouseStepper& C_Cfg::ensureMouseStepper() {

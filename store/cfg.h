@@ -57,6 +57,11 @@ public:
     const WString& dataDirectory() const override { return dataDirectory_; }
 
     const WString& startViewName() const { return startViewName_; }
+    // Every record of a kind, by name, for a look at the whole store.
+    const C_NameMap<C_CfgView>& views() const { return views_; }
+    const C_NameIndex<C_CfgKey>& keys() const { return keys_; }
+    const C_NameMap<C_CfgKeyRangeTrigger>& rangeTriggers() const { return rangeTriggers_; }
+    const C_NameMap<C_CfgAccSetting>& accSettings() const { return accSettings_; }
     C_MouseStepper* mouseStepper() const { return mouseStepper_.get(); }
     // Created with the first joystick key; null without one.
     JoyStick* joystick() const { return joystick_.get(); }

@@ -81,7 +81,7 @@ int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, 
             }
         }
         // The first view of a name stays in force.
-        if (!context.keep(result, std::move(view), views, failed)) return -1;
+        if (!context.keep(element, result, std::move(view), views, failed)) return -1;
     }
     return failed ? -1 : 0;
 }

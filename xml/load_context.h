@@ -72,6 +72,12 @@ public:
     // method and message; method null: the module prints no line of its own
     // there, the level above does.
     virtual void refused(const CXmlNodeWrapper& element, const char* method, const std::string& message) = 0;
+    // element became record (a C_CfgKey, C_CfgView, ...), which the store
+    // now holds under its name: what the check says of the record later is
+    // said at that element.
+    virtual void loaded(const CXmlNodeWrapper& element, const void* record) = 0;
+    // A loader looked record up by name: something in the file uses it.
+    virtual void used(const void* record) = 0;
 
 protected:
     ~C_LoadReport() = default;
@@ -84,13 +90,15 @@ public:
     // what names it is not refused again for it. Answers whether the load
     // goes on; failed is set at the first failure.
     template <class Map, class T>
-    bool keep(int32_t result, std::unique_ptr<T> record, Map& records, bool& failed) const {
+    bool keep(const CXmlNodeWrapper& element, int32_t result, std::unique_ptr<T> record, Map& records,
+              bool& failed) const {
         if (result != 0) {
             failed = true;
             if (!checkReport()) return false;
             if (record->name.empty()) return true;
         }
-        addByName(records, std::move(record));
+        const T* kept = record.get();
+        if (addByName(records, std::move(record)) && checkReport()) checkReport()->loaded(element, kept);
         return true;
     }
 

@@ -61,6 +61,8 @@ public:
     void refused(const CXmlNodeWrapper& e, const char* method, const std::string& message) override {
         add(e, std::string(method ? method : "(unsaid)") + ":" + message);
     }
+    void loaded(const CXmlNodeWrapper&, const void*) override {}
+    void used(const void*) override {}
 
 private:
     void add(const CXmlNodeWrapper& e, const std::string& what) {

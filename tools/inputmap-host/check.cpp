@@ -49,7 +49,11 @@ CheckReport checkSettingsFile(const std::string&, const std::string&) {
 #include "platform/native_libraries.h"
 #include "platform/posix/libxml2_parser.h"
 #include "platform/recording/recording_platform.h"
+#include "keys/cfg_key.h"
+#include "motion/acc_setting.h"
+#include "motion/range_trigger.h"
 #include "store/cfg.h"
+#include "views/cfg_view.h"
 #include "xml/xml_wrapper.h"
 
 namespace {
@@ -203,7 +207,27 @@ public:
         refusals.push_back(f);
     }
 
+    void loaded(const CXmlNodeWrapper& element, const void* record) override {
+        places_[record] = {element.line(), label(element), nameOf(element)};
+    }
+    void used(const void* record) override { used_.insert(record); }
+
+    bool isUsed(const void* record) const { return used_.count(record) > 0; }
+    // A finding about a record, at the element it came from.
+    CheckFinding about(const void* record, const std::string& message) const {
+        auto it = places_.find(record);
+        if (it == places_.end()) return finding(0, "", "", message);
+        return finding(it->second.line, it->second.where, it->second.name, message);
+    }
+
 private:
+    struct Place {
+        int line;
+        std::string where, name;
+    };
+    std::map<const void*, Place> places_;
+    std::set<const void*> used_;
+
     static std::string nameOf(const CXmlNodeWrapper& n) { return text::toUtf8(n.name()); }
 
     // As the checker's own label: the element itself when it carries a name
@@ -219,6 +243,89 @@ private:
         }
         return "<" + nameOf(n) + ">";
     }
+};
+
+// What needs the whole file, read off the loaded store: the views no key
+// reaches, the records nothing uses, and switches the handset page does not
+// follow.
+class WholeFile {
+public:
+    WholeFile(const C_Cfg& store, const LoadFindings& load, std::vector<CheckFinding>& findings)
+        : store_(store), load_(load), findings_(findings) {}
+
+    void run() {
+        std::vector<CheckFinding> found;
+        switchesThePageDoesNotFollow(found);
+        unreachableViews(found);
+        unused(found);
+        // The store keeps keys in no order of the file's: by line, then by name.
+        std::stable_sort(found.begin(), found.end(), [](const CheckFinding& a, const CheckFinding& b) {
+            return a.line != b.line ? a.line < b.line : a.where < b.where;
+        });
+        findings_.insert(findings_.end(), found.begin(), found.end());
+    }
+
+private:
+    void switchesThePageDoesNotFollow(std::vector<CheckFinding>& found) const {
+        // The handset page draws a view's pads and buttons and changes them on setHandsetView only.
+        bool draws = false;
+        for (const auto& v : store_.views()) {
+            const C_CfgView& view = *v.second;
+            draws = draws || (view.keySetting && view.keySetting->size() > 0) || !view.dirPads.empty() ||
+                    !view.twoWayPads.empty() || view.mousePad;
+        }
+        if (!draws) return;
+        for (const auto& k : store_.keys())
+            if (k.second->switchView && k.second->switchView->viewIndex == -1)
+                found.push_back(load_.about(k.second.get(),
+                                            "a SwitchView key without <ViewIndex> leaves the handset page on the old "
+                                            "view: the page follows setHandsetView only, which only a <ViewIndex> "
+                                            "sends"));
+    }
+
+    // Views that neither StartView nor a switch key of a view that can be
+    // reached leads to.
+    void unreachableViews(std::vector<CheckFinding>& found) const {
+        std::set<const C_CfgView*> reached;
+        std::vector<const C_CfgView*> todo;
+        if (const C_CfgView* start = store_.findView(store_.startViewName())) todo.push_back(start);
+        while (!todo.empty()) {
+            const C_CfgView* v = todo.back();
+            todo.pop_back();
+            if (!reached.insert(v).second || !v->keySetting) continue;
+            for (const auto& entry : *v->keySetting)
+                if (entry.second && entry.second->switchView)
+                    if (const C_CfgView* target = store_.findView(entry.second->switchView->viewName))
+                        todo.push_back(target);
+        }
+        for (const auto& v : store_.views())
+            if (!reached.count(v.second.get()))
+                consequence(found, v.second.get(),
+                            "no key can reach this view: neither <StartView> nor a SwitchView key of a view that can "
+                            "be reached names it");
+    }
+
+    void unused(std::vector<CheckFinding>& found) const {
+        for (const auto& k : store_.keys())
+            if (!load_.isUsed(k.second.get()))
+                consequence(found, k.second.get(), "no view, pad, range trigger, shake or plug-in result uses this key");
+        for (const auto& r : store_.rangeTriggers())
+            if (!load_.isUsed(r.second.get()))
+                consequence(found, r.second.get(),
+                            "no AccSetting's AxisRangeTrigger feeds this range trigger: it never presses a key");
+        for (const auto& a : store_.accSettings())
+            if (!load_.isUsed(a.second.get()))
+                consequence(found, a.second.get(), "no view binds this AccSetting with <Acc>: its action never runs");
+    }
+
+    void consequence(std::vector<CheckFinding>& found, const void* record, const std::string& message) const {
+        found.push_back(load_.about(record, message));
+        found.back().consequence = true;
+    }
+
+    const C_Cfg& store_;
+    const LoadFindings& load_;
+    std::vector<CheckFinding>& findings_;
 };
 
 class Checker {
@@ -240,8 +347,6 @@ public:
         if (xmlNode* id = firstChild(root, "JoyStickHardwareId")) hardwareId(id);
         if (xmlNode* list = firstChild(root, "ViewList"))
             for (xmlNode* n : elementChildren(list, "View")) view(n);
-        reachability();
-        unusedKeys();
     }
 
 private:
@@ -264,12 +369,6 @@ private:
         findings_.push_back(finding(lineOf(n), label(n), nameOf(n), message));
     }
 
-    // A problem that follows from the whole file rather than from what one
-    // element says: listed after the causes.
-    void reportConsequence(const xmlNode* n, const std::string& message) {
-        report(n, message);
-        findings_.back().consequence = true;
-    }
 
     // --- names ------------------------------------------------------------
 
@@ -337,7 +436,6 @@ private:
     }
 
     bool keyRef(const xmlNode* n, const std::string& raw, const std::string& subject, const std::string& consequence) {
-        usedKeys_.insert(trim(raw));
         return resolves(n, raw, keys_, "key", subject, consequence);
     }
 
@@ -400,7 +498,6 @@ private:
             report(root_, "no <StartView>" + std::string(kLoadFails) + " (ERR:C_Cfg::load:No 'StartView')");
             return;
         }
-        startViewName_ = elementText(start);
         resolves(start, rawText(start), views_, "view", "<StartView>",
                  ": the module starts without a view and every input is dropped");
     }
@@ -435,14 +532,11 @@ private:
         }
         if (type == "SwitchView") {
             if (xmlNode* viewNode = required(n, "View", kLoadFails)) {
-                switchTargets_[name].push_back(elementText(viewNode));
                 resolves(viewNode, rawText(viewNode), views_, "view", "<View>",
                          ": pressing it leaves the module without a view, and every input is dropped");
             }
             int32_t index = -1;
-            if (!integerChild(n, "ViewIndex", index) && handsetDrawsSomething())
-                report(n, "a SwitchView key without <ViewIndex> leaves the handset page on the old view: the page "
-                          "follows setHandsetView only, which only a <ViewIndex> sends");
+            integerChild(n, "ViewIndex", index);
         } else if (type == "JUXMouse") {
             if (xmlNode* dir = required(n, "Dir", kLoadFails))
                 keyword(dir, elementText(dir), kMouseDirections, "<Dir>", "a direction", kLoadFails);
@@ -653,7 +747,6 @@ private:
                 keyword(axis, elementText(axis), kAccAxes, "<Axis>", "an axis", kLoadFails);
             if (xmlNode* add = firstChild(action, "AddToAngle")) real(add, elementText(add), "<AddToAngle>");
             if (xmlNode* trigger = required(action, "KeyRangeTrigger", kLoadFails)) {
-                usedRangeTriggers_.insert(elementText(trigger));
                 resolves(trigger, rawText(trigger), rangeTriggers_, "KeyRangeTrigger", "<KeyRangeTrigger>", kLoadFails);
             }
             return;
@@ -821,8 +914,7 @@ private:
                 if (!codes.emplace(code, k).second)
                     report(k, "a second <Key> for button " + std::to_string(code) + " (line " +
                                   std::to_string(lineOf(codes[code])) + " has the first): the first one stays in force");
-                if (keyRef(k, rawText(k), "<Key>", kLoadFails) && !name.empty())
-                    viewKeys_[name].push_back(keyName);
+                keyRef(k, rawText(k), "<Key>", kLoadFails);
             }
         }
         std::vector<Area> areas;
@@ -850,7 +942,6 @@ private:
                                             : ": a finger on both presses the keys of both"));
             }
         for (xmlNode* acc : elementChildren(n, "Acc")) {
-            usedAccSettings_.insert(elementText(acc));
             resolves(acc, rawText(acc), accSettings_, "AccSetting", "<Acc>", kLoadFails);
         }
         if (xmlNode* fuzzy = firstChild(n, "Fuzzy")) {
@@ -866,53 +957,6 @@ private:
         }
     }
 
-    // Whether any view gives the handset page something to draw: pads or
-    // buttons, which stay those of the view the page shows.
-    bool handsetDrawsSomething() const {
-        xmlNode* list = firstChild(root_, "ViewList");
-        if (!list) return false;
-        for (xmlNode* v : elementChildren(list, "View")) {
-            for (const char* pad : {"DirPad", "TwoWayPad", "MousePad"})
-                if (firstChild(v, pad)) return true;
-            if (xmlNode* setting = firstChild(v, "KeySetting"))
-                if (firstChild(setting, "Key")) return true;
-        }
-        return false;
-    }
-
-    // Views that neither StartView nor a switch key of a view that can be
-    // reached leads to.
-    void reachability() {
-        if (views_.byName.empty()) return;
-        std::set<std::string> reached;
-        std::vector<std::string> todo;
-        if (views_.has(startViewName_)) todo.push_back(startViewName_);
-        while (!todo.empty()) {
-            const std::string v = todo.back();
-            todo.pop_back();
-            if (!reached.insert(v).second) continue;
-            for (const std::string& k : viewKeys_[v])
-                for (const std::string& target : switchTargets_[k])
-                    if (views_.has(target)) todo.push_back(target);
-        }
-        for (const auto& v : views_.byName)
-            if (!reached.count(v.first))
-                reportConsequence(v.second, "no key can reach this view: neither <StartView> nor a SwitchView key of a view that "
-                                 "can be reached names it");
-    }
-
-    void unusedKeys() {
-        for (const auto& k : keys_.byName)
-            if (!usedKeys_.count(k.first))
-                reportConsequence(k.second, "no view, pad, range trigger, shake or plug-in result uses this key");
-        for (const auto& r : rangeTriggers_.byName)
-            if (!usedRangeTriggers_.count(r.first))
-                reportConsequence(r.second, "no AccSetting's AxisRangeTrigger feeds this range trigger: it never presses a key");
-        for (const auto& a : accSettings_.byName)
-            if (!usedAccSettings_.count(a.first))
-                reportConsequence(a.second, "no view binds this AccSetting with <Acc>: its action never runs");
-    }
-
     struct TriggerTimes {
         int32_t mode = TRIGGER_MODE_NORMAL, firstTime = 500, repeatTime = 30, clickTime = 20;
     };
@@ -922,16 +966,13 @@ private:
     xmlNode* root_ = nullptr;
     Defined objects_, settings_, keys_, rangeTriggers_, accSettings_, fuzzyModules_, views_;
     std::map<std::string, TriggerTimes> triggerTimes_;
-    std::map<std::string, std::vector<std::string>> switchTargets_;  // key name -> views it switches to
-    std::map<std::string, std::vector<std::string>> viewKeys_;       // view name -> keys of its key map
-    std::set<std::string> usedKeys_, usedRangeTriggers_, usedAccSettings_;
-    std::string startViewName_;
 };
 
 // The module's own load of the file, on a platform of its own that records
 // nothing and never waits, so that this process's output and the module's
 // stay apart: true when it loads.
-bool loadAsTheModuleDoes(const std::string& path, const std::string& dataDirectory, C_LoadReport& report) {
+bool loadAsTheModuleDoes(const std::string& path, const std::string& dataDirectory, LoadFindings& report,
+                         std::vector<CheckFinding>& wholeFile) {
     platform::TraceSink quiet([](const std::string&) {});
     platform::RecordingPlatform silent(quiet, platform::RecordingPlatform::Time::Virtual, &platform::nativeLibraries());
     platform::setServices(&silent.services());
@@ -939,6 +980,7 @@ bool loadAsTheModuleDoes(const std::string& path, const std::string& dataDirecto
     {
         C_Cfg store(text::fromUtf8(dataDirectory));
         loads = store.check(text::fromUtf8(path), report) == 0;
+        WholeFile(store, report, wholeFile).run();
     }  // its workers and plug-ins gone before the platform they use
     platform::setServices(nullptr);
     return loads;
@@ -976,11 +1018,13 @@ CheckReport checkSettingsFile(const std::string& path, const std::string& dataDi
     report.findings.clear();  // warnings of a file that loads
 
     LoadFindings load;
-    report.loads = loadAsTheModuleDoes(path, dataDirectory, load);
+    std::vector<CheckFinding> wholeFile;
+    report.loads = loadAsTheModuleDoes(path, dataDirectory, load, wholeFile);
     // What the walk against the loaders' declarations finds comes first of
     // the findings of a line, as it did when the checker walked on its own.
     report.findings = load.structure;
     Checker(report.findings, dataDirectory).run(xmlDocGetRootElement(doc.get()));
+    report.findings.insert(report.findings.end(), wholeFile.begin(), wholeFile.end());
     // A refusal the checks above have no word for, on a line of its own.
     for (const CheckFinding& r : load.refusals) {
         const bool named = std::any_of(report.findings.begin(), report.findings.end(),
