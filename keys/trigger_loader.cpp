@@ -12,14 +12,16 @@ enum TriggerSettingChild { MODE, FIRST_TIME, REPEAT_TIME, CLICK_TIME, TRIGGER_SE
 const C_ElementSchema kKeyTriggerSettingElement{
     {u"name"}, {{u"Mode"}, {u"FirstTime"}, {u"RepeatTime"}, {u"ClickTime"}}};
 
-int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root, C_NameMap<C_CfgKeyTriggerObject>& triggerObjects) {
+int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root, const C_LoadContext& context,
+                             C_NameMap<C_CfgKeyTriggerObject>& triggerObjects) {
     CXmlNodeListWrapper objects = root.children(u"KeyTriggerObject");
+    bool failed = false;
     for (int32_t i = 0; i < objects.count(); ++i) {
         auto object = std::make_unique<C_CfgKeyTriggerObject>();
         object->name = objects.item(i).attribute(u"name");
         object->worker = std::make_unique<C_TriggerWorker>();
         // A later object of a known name is discarded, its worker ended.
-        addByName(triggerObjects, std::move(object));
+        context.keep(objects.item(i), 0, std::move(object), triggerObjects, failed);
     }
     return 0;
 }

@@ -143,7 +143,9 @@ int32_t C_Cfg::loadDocument(const CXmlNodeWrapper& root) {
     return result;
 }
 
-int32_t C_Cfg::loadKeyTriggerObject(const CXmlNodeWrapper& root) { return ::loadKeyTriggerObject(root, triggerObjects_); }
+int32_t C_Cfg::loadKeyTriggerObject(const CXmlNodeWrapper& root) {
+    return ::loadKeyTriggerObject(root, *this, triggerObjects_);
+}
 
 int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
     return ::loadKeyTriggerSetting(root, *this, triggerSettings_);

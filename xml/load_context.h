@@ -78,6 +78,9 @@ public:
     virtual void loaded(const CXmlNodeWrapper& element, const void* record) = 0;
     // A loader looked record up by name: something in the file uses it.
     virtual void used(const void* record) = 0;
+    // element names a record of its kind that first, loaded before, has:
+    // element's record is dropped.
+    virtual void duplicate(const CXmlNodeWrapper& element, const void* first) = 0;
 
 protected:
     ~C_LoadReport() = default;
@@ -97,8 +100,12 @@ public:
             if (!checkReport()) return false;
             if (record->name.empty()) return true;
         }
+        C_LoadReport* report = checkReport();
         const T* kept = record.get();
-        if (addByName(records, std::move(record)) && checkReport()) checkReport()->loaded(element, kept);
+        const auto* first = report ? findByName(records, record->name) : nullptr;
+        const bool added = addByName(records, std::move(record));
+        if (report && added) report->loaded(element, kept);
+        if (report && !added) report->duplicate(element, first);
         return true;
     }
 

@@ -187,6 +187,12 @@ $head<KeyList>
 $view
 EOF
 
+finds duplicate-name 3 '<Key name="k">: a second key named "k" (line 2 has the first): the first one stays in force' <<EOF
+$head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
+<Key name="k"><Type>String</Type><Content>b</Content></Key></KeyList>
+$view
+EOF
+
 finds joystick-token 3 'DOWN script: {BT17-DN} matches no joystick token and is passed over (did you mean {BT1-DN}?)' <<EOF
 $head<KeyList>
 <Key name="k"><Type>VJ</Type>

@@ -63,6 +63,7 @@ public:
     }
     void loaded(const CXmlNodeWrapper&, const void*) override {}
     void used(const void*) override {}
+    void duplicate(const CXmlNodeWrapper& e, const void*) override { add(e, "duplicate"); }
 
 private:
     void add(const CXmlNodeWrapper& e, const std::string& what) {

@@ -211,6 +211,16 @@ public:
         places_[record] = {element.line(), label(element), nameOf(element)};
     }
     void used(const void* record) override { used_.insert(record); }
+    void duplicate(const CXmlNodeWrapper& element, const void* first) override {
+        const std::string name = nameOf(element);
+        // A key and a view by their own word, the rest by their element's.
+        const std::string kind = name == "Key" ? "key" : name == "View" ? "view" : name;
+        auto it = places_.find(first);
+        structure.push_back(finding(element.line(), label(element), name,
+                                    "a second " + kind + " named " + quoted(text::toUtf8(element.attribute(u"name"))) +
+                                        " (line " + std::to_string(it == places_.end() ? 0 : it->second.line) +
+                                        " has the first): the first one stays in force"));
+    }
 
     bool isUsed(const void* record) const { return used_.count(record) > 0; }
     // A finding about a record, at the element it came from.
@@ -382,24 +392,22 @@ private:
         bool has(const std::string& n) const { return byName.count(n) > 0; }
     };
 
-    void define(Defined& set, xmlNode* n, const std::string& what) {
+    // The first element of each name; a second one the load reports.
+    static void define(Defined& set, xmlNode* n) {
         const std::string name = trim(rawAttribute(n, "name"));
-        if (name.empty()) return;
-        if (!set.byName.emplace(name, n).second)
-            report(n, "a second " + what + " named " + quoted(name) + " (line " + std::to_string(lineOf(set.byName[name])) +
-                          " has the first): the first one stays in force");
+        if (!name.empty()) set.byName.emplace(name, n);
     }
 
     void collectNames() {
-        for (xmlNode* n : elementChildren(root_, "KeyTriggerObject")) define(objects_, n, "KeyTriggerObject");
-        for (xmlNode* n : elementChildren(root_, "KeyTriggerSetting")) define(settings_, n, "KeyTriggerSetting");
+        for (xmlNode* n : elementChildren(root_, "KeyTriggerObject")) define(objects_, n);
+        for (xmlNode* n : elementChildren(root_, "KeyTriggerSetting")) define(settings_, n);
         if (xmlNode* list = firstChild(root_, "KeyList"))
-            for (xmlNode* n : elementChildren(list, "Key")) define(keys_, n, "key");
-        for (xmlNode* n : elementChildren(root_, "KeyRangeTrigger")) define(rangeTriggers_, n, "KeyRangeTrigger");
-        for (xmlNode* n : elementChildren(root_, "AccSetting")) define(accSettings_, n, "AccSetting");
-        for (xmlNode* n : elementChildren(root_, "FuzzyModule")) define(fuzzyModules_, n, "FuzzyModule");
+            for (xmlNode* n : elementChildren(list, "Key")) define(keys_, n);
+        for (xmlNode* n : elementChildren(root_, "KeyRangeTrigger")) define(rangeTriggers_, n);
+        for (xmlNode* n : elementChildren(root_, "AccSetting")) define(accSettings_, n);
+        for (xmlNode* n : elementChildren(root_, "FuzzyModule")) define(fuzzyModules_, n);
         if (xmlNode* list = firstChild(root_, "ViewList"))
-            for (xmlNode* n : elementChildren(list, "View")) define(views_, n, "view");
+            for (xmlNode* n : elementChildren(list, "View")) define(views_, n);
     }
 
     // Blanks around a name are dropped on reading: the name is without them.
