@@ -187,7 +187,7 @@ $head<KeyList>
 $view
 EOF
 
-finds duplicate-name 3 '<Key name="k">: a second key named "k" (line 2 has the first): the first one stays in force' <<EOF
+finds duplicate-name 2 '<Key name="k">: a second key named "k" (line 1 has the first): the first one stays in force' <<EOF
 $head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
 <Key name="k"><Type>String</Type><Content>b</Content></Key></KeyList>
 $view
