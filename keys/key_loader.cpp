@@ -52,8 +52,7 @@ struct C_KeyLoadScratch {
 namespace {
 
 int32_t loadAction(const CXmlNodeWrapper& element, const CXmlNodeWrapper (&children)[KEY_CHILDREN],
-                   const C_KeyTypeEntry& type, const C_LoadContext& context, C_KeyLoadScratch& scratch,
-                   C_CfgKey& key) {
+                   const C_KeyTypeEntry& type, const C_LoadContext& context, C_KeyLoadScratch& scratch, C_CfgKey& key) {
     // A type the build knows by name but cannot play.
     if (!type.create) return context.fail(children[TYPE], kLoadKey, "Un-Support '" + text::toUtf8(type.name) + "'");
     const CXmlNodeWrapper& content = children[CONTENT];

@@ -9,8 +9,8 @@ const C_ElementSchema kKeyTriggerObjectElement{{u"name"}, {}};
 
 // The children a setting's loader reads, in this order.
 enum TriggerSettingChild { MODE, FIRST_TIME, REPEAT_TIME, CLICK_TIME, TRIGGER_SETTING_CHILDREN };
-const C_ElementSchema kKeyTriggerSettingElement{
-    {u"name"}, {{u"Mode"}, {u"FirstTime"}, {u"RepeatTime"}, {u"ClickTime"}}};
+const C_ElementSchema kKeyTriggerSettingElement{{u"name"},
+                                                {{u"Mode"}, {u"FirstTime"}, {u"RepeatTime"}, {u"ClickTime"}}};
 
 int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root, const C_LoadContext& context,
                              C_NameMap<C_CfgKeyTriggerObject>& triggerObjects) {
@@ -41,7 +41,8 @@ int32_t loadSetting(const CXmlNodeWrapper& element, const C_LoadContext& context
     const struct {
         TriggerSettingChild child;
         int32_t* value;
-    } kTimes[] = {{FIRST_TIME, &setting.firstTime}, {REPEAT_TIME, &setting.repeatTime}, {CLICK_TIME, &setting.clickTime}};
+    } kTimes[] = {
+        {FIRST_TIME, &setting.firstTime}, {REPEAT_TIME, &setting.repeatTime}, {CLICK_TIME, &setting.clickTime}};
     for (const auto& t : kTimes)
         if (!children[t.child].isNull()) *t.value = text::wtoi(children[t.child].text());
     return 0;

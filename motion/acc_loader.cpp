@@ -107,8 +107,8 @@ int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& c
     if (lowPass.isNull()) return context.fail(element, kMethod, "No 'AccLowPassConst'");
     CXmlNodeWrapper highPass = element.child(u"AccHighPassConst");
     if (highPass.isNull()) return context.fail(element, kMethod, "No 'AccHighPassConst'");
-    setting = std::make_unique<C_CfgAccSetting>(text::wtof(rate), text::wtof(lowPass.text()),
-                                                text::wtof(highPass.text()));
+    setting =
+        std::make_unique<C_CfgAccSetting>(text::wtof(rate), text::wtof(lowPass.text()), text::wtof(highPass.text()));
     setting->name = name;
 
     CXmlNodeListWrapper rotations = element.children(u"RotateAxis");
@@ -133,9 +133,8 @@ int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& c
     const C_Keyword* actionType = kAccActionTypes.find(type);
     if (!actionType) return context.fail(action, kMethod, "Un-Support 'type'");
     // The action's loader reports its own failure.
-    return actionType->value == ACC_ACTION_AXIS_RANGE_TRIGGER
-               ? loadAccActionAxisRangeTrigger(action, context, *setting)
-               : loadAccActionSimpleShake(action, context, *setting);
+    return actionType->value == ACC_ACTION_AXIS_RANGE_TRIGGER ? loadAccActionAxisRangeTrigger(action, context, *setting)
+                                                              : loadAccActionSimpleShake(action, context, *setting);
 }
 
 }  // namespace

@@ -55,12 +55,9 @@ std::string rangeLabel(int64_t a, int64_t b, const C_CfgKey& key) {
 
 const C_ElementSchema kRangeElement{{u"key"}, {}};
 const C_ElementSchema kRangeSettingElement{{}, {{u"Range", &kRangeElement, true}}};
-const C_ElementSchema kKeyRangeTriggerElement{{u"name", u"mode"},
-                                              {{u"RepeatTime"},
-                                               {u"LoopCycle"},
-                                               {u"Key1"},
-                                               {u"Key2"},
-                                               {u"RangeSetting", &kRangeSettingElement}}};
+const C_ElementSchema kKeyRangeTriggerElement{
+    {u"name", u"mode"},
+    {{u"RepeatTime"}, {u"LoopCycle"}, {u"Key1"}, {u"Key2"}, {u"RangeSetting", &kRangeSettingElement}}};
 
 int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWrapper& range,
                                   C_CfgKeyRangeTrigger& trigger) {
@@ -94,7 +91,7 @@ int32_t loadKeyRangeTriggerSymmetric(const C_LoadContext& context, const C_CfgKe
 namespace {
 
 int32_t loadOneRangeTrigger(const CXmlNodeWrapper& element, const C_LoadContext& context,
-                        C_CfgKeyRangeTrigger& trigger) {
+                            C_CfgKeyRangeTrigger& trigger) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTrigger";
     trigger.name = element.attribute(u"name");
     if (trigger.name.empty()) return context.fail(element, kMethod, "No 'name'");

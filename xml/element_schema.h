@@ -23,7 +23,8 @@ struct C_ChildSchema {
 };
 
 struct C_ElementSchema {
-    C_ElementSchema(std::initializer_list<std::u16string_view> attributes, std::initializer_list<C_ChildSchema> children);
+    C_ElementSchema(std::initializer_list<std::u16string_view> attributes,
+                    std::initializer_list<C_ChildSchema> children);
 
     std::vector<std::u16string_view> attributes;
     std::vector<C_ChildSchema> children;

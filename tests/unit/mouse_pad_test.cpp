@@ -126,10 +126,16 @@ TEST_F(MousePadTest, ThePointerMovesOnlyOnAMousePad) {
     } rows[] = {
         {"no pad", "", {touch(10, 10, 0), touch(10, 10, 3)}, false, false},
         {"on a direction pad", dirPad, {touch(100, 70, 0), touch(100, 70, 3)}, false, true},
-        {"beside a mouse pad", "<MousePad><Origin>200,200</Origin><Width>50</Width><Height>50</Height></MousePad>",
-         {touch(10, 10, 0), touch(12, 10, 1), touch(12, 10, 3)}, false, false},
-        {"on a mouse pad beside a direction pad", dirPad + "<MousePad><Origin>200,200</Origin></MousePad>",
-         {touch(210, 210, 0), touch(212, 210, 1), touch(212, 210, 3)}, true, false},
+        {"beside a mouse pad",
+         "<MousePad><Origin>200,200</Origin><Width>50</Width><Height>50</Height></MousePad>",
+         {touch(10, 10, 0), touch(12, 10, 1), touch(12, 10, 3)},
+         false,
+         false},
+        {"on a mouse pad beside a direction pad",
+         dirPad + "<MousePad><Origin>200,200</Origin></MousePad>",
+         {touch(210, 210, 0), touch(212, 210, 1), touch(212, 210, 3)},
+         true,
+         false},
     };
     for (const auto& r : rows) {
         ASSERT_EQ(startModule(settingsWith(keys + "<ViewList><View name=\"main\">" + r.view + "</View></ViewList>")), 0)
@@ -138,8 +144,10 @@ TEST_F(MousePadTest, ThePointerMovesOnlyOnAMousePad) {
         for (const TouchRecord& t : r.touches) Mod_OnTouch(1, &t);
         const Lines got = trace();
         Mod_Exit();
-        const bool moved = std::any_of(got.begin(), got.end(), [](const std::string& l) { return l.rfind("mouse_event", 0) == 0; });
-        const bool typed = std::any_of(got.begin(), got.end(), [](const std::string& l) { return l.find("vk=0x41") != std::string::npos; });
+        const bool moved =
+            std::any_of(got.begin(), got.end(), [](const std::string& l) { return l.rfind("mouse_event", 0) == 0; });
+        const bool typed = std::any_of(got.begin(), got.end(),
+                                       [](const std::string& l) { return l.find("vk=0x41") != std::string::npos; });
         EXPECT_EQ(moved, r.moves) << r.what << ":\n" << joinLines(got);
         EXPECT_EQ(typed, r.types) << r.what << ":\n" << joinLines(got);
     }

@@ -318,7 +318,8 @@ private:
     void unused(std::vector<CheckFinding>& found) const {
         for (const auto& k : store_.keys())
             if (!load_.isUsed(k.second.get()))
-                consequence(found, k.second.get(), "no view, pad, range trigger, shake or plug-in result uses this key");
+                consequence(found, k.second.get(),
+                            "no view, pad, range trigger, shake or plug-in result uses this key");
         for (const auto& r : store_.rangeTriggers())
             if (!load_.isUsed(r.second.get()))
                 consequence(found, r.second.get(),
@@ -378,7 +379,6 @@ private:
     void report(const xmlNode* n, const std::string& message) {
         findings_.push_back(finding(lineOf(n), label(n), nameOf(n), message));
     }
-
 
     // --- names ------------------------------------------------------------
 
@@ -1039,8 +1039,8 @@ CheckReport checkSettingsFile(const std::string& path, const std::string& dataDi
                                        [&](const CheckFinding& f) { return f.line == r.line; });
         if (named) continue;
         CheckFinding f = r;
-        f.message = "the module refuses the file here: " +
-                    (r.method.empty() ? r.message : "ERR:" + r.method + ":" + r.message);
+        f.message =
+            "the module refuses the file here: " + (r.method.empty() ? r.message : "ERR:" + r.method + ":" + r.message);
         report.findings.push_back(f);
     }
     if (!load.refusals.empty()) report.refusal = load.refusals.front();

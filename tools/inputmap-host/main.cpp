@@ -410,8 +410,9 @@ int run(const std::vector<std::string>& args) {
     std::string moduleReads = settingsFile;  // the file the module will read
     for (const Setting& s : settings)
         if (s.name == "ModuleSettingFile" && (named || haveDataDir))
-            moduleReads = s.value.empty() ? std::string()  // the module reads no file at all
-                                          : text::toUtf8(settingsPath(text::fromUtf8(dataDir), text::fromUtf8(s.value)));
+            moduleReads = s.value.empty()
+                              ? std::string()  // the module reads no file at all
+                              : text::toUtf8(settingsPath(text::fromUtf8(dataDir), text::fromUtf8(s.value)));
     CheckReport report;
     if (checkMode)
         report = checkSettingsFile(settingsFile, dataDir);
