@@ -54,8 +54,9 @@ protected:
     ~C_SchemaReport() = default;
 };
 
-// Walks element and everything below it against schema. Attributes with a
-// prefix (xml:space, a namespace's own) are the reader's, not the loaders'.
+// Walks element and everything below it against schema. Namespace
+// declarations and attributes with a prefix (xml:space, a namespace's own)
+// are the reader's, not the loaders'.
 void walkSchema(const CXmlNodeWrapper& element, const C_ElementSchema& schema, C_SchemaReport& report);
 
 // A loader's one walk over an element's children: found[i] is the first

@@ -46,12 +46,14 @@ CheckReport checkSettingsFile(const std::string&, const std::string&) {
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/native_libraries.h"
-#include "platform/posix/libxml2_parser.h"
-#include "platform/recording/recording_platform.h"
 #include "keys/cfg_key.h"
 #include "motion/acc_setting.h"
 #include "motion/range_trigger.h"
+#include "platform/native_libraries.h"
+#include "platform/platform.h"
+#include "platform/posix/libxml2_parser.h"
+#include "platform/recording/recording_platform.h"
+#include "platform/xml_dom.h"
 #include "store/cfg.h"
 #include "views/cfg_view.h"
 #include "xml/xml_wrapper.h"
@@ -133,6 +135,15 @@ void collectError(void* context, xmlErrorPtr error) {
 }
 
 void ignoreMessage(void*, const char*, ...) {}
+
+// The limit of the module's XML reader that the file breaks, when that is
+// why it does not load: libxml2's message for it names what was cut short,
+// not what the file asks for.
+std::string brokenReaderLimit(const std::string& path) {
+    std::unique_ptr<platform::XmlDocument> doc = platform::xml().createDocument();
+    if (!doc || doc->load(wide(path))) return std::string();
+    return doc->brokenLimit();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -268,7 +279,7 @@ public:
         switchesThePageDoesNotFollow(found);
         unreachableViews(found);
         unused(found);
-        // The store keeps keys in no order of the file's: by line, then by name.
+        // By line, then by name: several records may share a line.
         std::stable_sort(found.begin(), found.end(), [](const CheckFinding& a, const CheckFinding& b) {
             return a.line != b.line ? a.line < b.line : a.where < b.where;
         });
@@ -285,12 +296,13 @@ private:
                     !view.twoWayPads.empty() || view.mousePad;
         }
         if (!draws) return;
-        for (const auto& k : store_.keys())
-            if (k.second->switchView && k.second->switchView->viewIndex == -1)
-                found.push_back(load_.about(k.second.get(),
+        store_.keys().forEach([&](const C_CfgKey& key) {
+            if (key.switchView && key.switchView->viewIndex == -1)
+                found.push_back(load_.about(&key,
                                             "a SwitchView key without <ViewIndex> leaves the handset page on the old "
                                             "view: the page follows setHandsetView only, which only a <ViewIndex> "
                                             "sends"));
+        });
     }
 
     // Views that neither StartView nor a switch key of a view that can be
@@ -316,10 +328,9 @@ private:
     }
 
     void unused(std::vector<CheckFinding>& found) const {
-        for (const auto& k : store_.keys())
-            if (!load_.isUsed(k.second.get()))
-                consequence(found, k.second.get(),
-                            "no view, pad, range trigger, shake or plug-in result uses this key");
+        store_.keys().forEach([&](const C_CfgKey& key) {
+            if (!load_.isUsed(&key)) consequence(found, &key, "no view, pad, range trigger, shake or plug-in result uses this key");
+        });
         for (const auto& r : store_.rangeTriggers())
             if (!load_.isUsed(r.second.get()))
                 consequence(found, r.second.get(),
@@ -1019,6 +1030,12 @@ CheckReport checkSettingsFile(const std::string& path, const std::string& dataDi
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     xmlSetGenericErrorFunc(oldGenericContext, oldGeneric);
     if (!doc || !xmlDocGetRootElement(doc.get())) {
+        const std::string limit = brokenReaderLimit(path);
+        if (!limit.empty()) {
+            if (report.findings.empty()) report.findings.push_back({0, 0, "", ""});
+            report.findings.front().message =
+                "XML: " + limit + ", more than the XML reader takes (the module refuses the file: XML format error.)";
+        }
         if (report.findings.empty()) return refused("the file holds no XML element: the module refuses it");
         report.refusal = report.findings.front();
         return report;
