@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/text.h"
+#include "xml/element_schema.h"
 
 class C_CfgKey;
 struct C_CfgKeyTriggerObject;
@@ -63,16 +64,52 @@ bool addByName(Map& map, std::unique_ptr<T> record) {
     return map.emplace(name, std::move(record)).second;
 }
 
+// What a load that checks the file hears of it: the element each refusal is
+// about, and what the walk against the loaders' declarations finds.
+class C_LoadReport : public C_SchemaReport {
+public:
+    // The load refuses the file at element, with the module's ERR line's
+    // method and message; method null: the module prints no line of its own
+    // there, the level above does.
+    virtual void refused(const CXmlNodeWrapper& element, const char* method, const std::string& message) = 0;
+
+protected:
+    ~C_LoadReport() = default;
+};
+
 class C_LoadContext {
 public:
+    // After a record's loader answered result: the record joins records when
+    // it loaded, and for a load that checks also when it did not, so that
+    // what names it is not refused again for it. Answers whether the load
+    // goes on; failed is set at the first failure.
+    template <class Map, class T>
+    bool keep(int32_t result, std::unique_ptr<T> record, Map& records, bool& failed) const {
+        if (result != 0) {
+            failed = true;
+            if (!checkReport()) return false;
+            if (record->name.empty()) return true;
+        }
+        addByName(records, std::move(record));
+        return true;
+    }
+
     // Prints one loader error line: "ERR:<method>:<message>".
     static void reportError(const char* method, const char* message);
-    // The same line, answering the -1 a failing loader returns.
-    static int32_t fail(const char* method, const char* message) {
-        reportError(method, message);
-        return -1;
+
+    // A loader's refusal at element: the module's ERR line, or, for a load
+    // that checks, the report's; answers the -1 a failing loader returns.
+    int32_t fail(const CXmlNodeWrapper& element, const char* method, const char* message) const;
+    int32_t fail(const CXmlNodeWrapper& element, const char* method, const std::string& message) const {
+        return fail(element, method, message.c_str());
     }
-    static int32_t fail(const char* method, const std::string& message) { return fail(method, message.c_str()); }
+    // A refusal the module prints no line of its own for: the level above does.
+    int32_t failUnsaid(const CXmlNodeWrapper& element, const char* method, const char* message) const;
+    // The line a level prints when one below it has failed ("loadViewList
+    // error."): the module's only, since it follows from the refusal reported.
+    void passUp(const char* method, const char* message) const;
+    // The report of a load that checks the file; null for the module's own.
+    virtual C_LoadReport* checkReport() const = 0;
 
     virtual C_CfgKey* findKey(const WString& name) const = 0;
     virtual C_CfgKeyTriggerObject* findTriggerObject(const WString& name) const = 0;

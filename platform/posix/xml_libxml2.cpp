@@ -333,6 +333,35 @@ public:
             out.clear();
     }
 
+    int line(XmlElement e) const override { return e ? static_cast<int>(xmlGetLineNo(element(e))) : 0; }
+    WString name(XmlElement e) const override {
+        if (!e) return WString();
+        const xmlNode* n = element(e);
+        std::string spelt;
+        if (n->ns && n->ns->prefix) spelt.append(reinterpret_cast<const char*>(n->ns->prefix)).append(1, ':');
+        spelt.append(reinterpret_cast<const char*>(n->name));
+        return text::fromUtf8(spelt);
+    }
+    XmlElement parent(XmlElement e) const override {
+        const xmlNode* p = e ? element(e)->parent : nullptr;
+        return p && p->type == XML_ELEMENT_NODE ? p : nullptr;
+    }
+    void elements(XmlElement parent, std::vector<XmlElement>& found) const override {
+        if (!parent) return;
+        for (const xmlNode* c = element(parent)->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE) found.push_back(c);
+    }
+    void attributeNames(XmlElement e, std::vector<WString>& found) const override {
+        if (!e) return;
+        // libxml2 keeps namespace declarations apart from the attributes.
+        for (const xmlAttr* a = element(e)->properties; a; a = a->next) {
+            std::string spelt;
+            if (a->ns && a->ns->prefix) spelt.append(reinterpret_cast<const char*>(a->ns->prefix)).append(1, ':');
+            spelt.append(reinterpret_cast<const char*>(a->name));
+            found.push_back(text::fromUtf8(spelt));
+        }
+    }
+
 private:
     std::vector<XmlDocPtr> trees_;
     xmlDoc* current_ = nullptr;

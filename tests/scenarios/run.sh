@@ -13,6 +13,9 @@
 # scenarios on the virtual clock are passed over: only the recording build
 # has that clock. NAME.observed, when present, is expected there instead of
 # NAME.expected (for what differs on the real system, such as absent devices).
+# The host tool's own note on the settings file after the module's lines
+# (where the load stopped, how many problems --check lists), which only the
+# Linux build gives, is left out: tests/host/check.sh tests it.
 set -uo pipefail
 shopt -s nullglob
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -46,7 +49,8 @@ for expected in $glob/*.expected; do
     echo "skip $label: on the virtual clock, which only the recording build has"
     continue
   fi
-  actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")"
+  actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r' |
+    grep -Ev '^[^ ]+\.xml(:[0-9]+)*: '; echo "exit ${PIPESTATUS[0]}")"
   want="$(cat "$expected")"
   if [[ $observe -eq 1 ]]; then
     source="$expected"

@@ -27,6 +27,7 @@
 #include "line_clock.h"
 #include "observer.h"
 #include "module/mod_host_slots.h"
+#include "module/settings_path.h"
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
 #include "platform/recording/recording_platform.h"
@@ -292,6 +293,20 @@ int runMacro(const std::string& macroText, bool timed) {
     return !ok ? 1 : warnings.empty() ? 0 : 3;
 }
 
+// After the module's own lines: where its load stopped, when it did, and how
+// many problems --check would list.
+void sayWhatTheCheckFound(const std::string& file, const CheckReport& report, bool loaded) {
+    if (!report.available || file.empty()) return;
+    std::fflush(stdout);
+    const bool wholeFile = report.refusal && report.refusal->line == 0 && report.refusal->where.empty();
+    if (!loaded && report.refusal) std::fprintf(stderr, "%s\n", formatFinding(file, *report.refusal).c_str());
+    const size_t n = report.findings.size();
+    if (n == 0 || (wholeFile && n == 1)) return;
+    std::fprintf(stderr, "%s: %s (inputmap-host --check %s lists them)\n", file.c_str(),
+                 n == 1 ? "1 problem" : (std::to_string(n) + " problems").c_str(), file.c_str());
+    std::fflush(stderr);
+}
+
 int run(const std::vector<std::string>& args) {
     std::string module, dataDir, settingsFile, sessionFile, macroText, joystick, serveAddress, recordFile;
     bool haveDataDir = false, timed = false, macroMode = false, virtualTime = false, trace = false;
@@ -389,9 +404,20 @@ int run(const std::vector<std::string>& args) {
     if (!named)
         settings.push_back(
             {"ModuleSettingFile", haveDataDir ? settingFromDataDir(settingsFile, dataDir) : fileNameOf(settingsFile)});
+    // Every run checks the file, before the module reads it so that the two
+    // loads never share a plug-in's state; a plain run names what it found
+    // in one line after the module's own.
+    std::string moduleReads = settingsFile;  // the file the module will read
+    for (const Setting& s : settings)
+        if (s.name == "ModuleSettingFile" && (named || haveDataDir))
+            moduleReads = s.value.empty() ? std::string()  // the module reads no file at all
+                                          : text::toUtf8(settingsPath(text::fromUtf8(dataDir), text::fromUtf8(s.value)));
     CheckReport report;
-    if (checkMode) {
+    if (checkMode)
         report = checkSettingsFile(settingsFile, dataDir);
+    else if (!moduleReads.empty())
+        report = checkSettingsFile(moduleReads, dataDir);
+    if (checkMode) {
         if (!report.available) {
             std::fprintf(stderr,
                          "inputmap-host: --check reads the settings file with libxml2 for its line numbers, and this "
@@ -506,6 +532,7 @@ int run(const std::vector<std::string>& args) {
     }
     mod.setDataInfo(text::fromUtf8(dataDir).c_str());
     int32_t result = mod.init(&host);
+    if (!checkMode) sayWhatTheCheckFound(moduleReads, report, result == 0);
     out("Mod_Init -> " + std::to_string(result));
     if (explain) out("    = " + initResultMeaning(result));
     bool played = true;
