@@ -42,6 +42,8 @@ function outside() {
   const panel = document.getElementById('panel').getBoundingClientRect();
   const found = [];
   if (off(panel, screen)) found.push(`the panel at ${show(panel)}`);
+  const edit = document.getElementById('edit').getBoundingClientRect();
+  if (off(edit, panel)) found.push(`the edit button at ${show(edit)}`);
   for (const key of document.querySelectorAll('#buttons .key')) {
     const r = key.getBoundingClientRect();
     if (off(r, panel)) found.push(`button ${key.dataset.code} at ${show(r)} (panel ${show(panel)})`);

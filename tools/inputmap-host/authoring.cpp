@@ -70,7 +70,9 @@ SettingsAuthoring::Checked SettingsAuthoring::check(const std::string& file) con
     checked.loads = report.loads;
     for (const CheckFinding& f : report.findings) {
         checked.lines.push_back(formatFinding(settingsFile_, f));
-        checked.problems.insert(withoutLine(f));
+        // What only follows from the rest (a key no longer used) is shown,
+        // and keeps no file from being applied.
+        if (!f.consequence) checked.problems.insert(withoutLine(f));
     }
     // Where the load stopped comes first, unless a finding says it already.
     if (report.refusal && !report.loads) {

@@ -50,7 +50,7 @@ private:
     struct Checked {
         bool loads = false;
         std::vector<std::string> lines;  // as --check prints them
-        std::set<std::string> problems;  // the same without their line numbers
+        std::set<std::string> problems;  // those of its own elements, without their line numbers
     };
     Checked check(const std::string& file) const;
 

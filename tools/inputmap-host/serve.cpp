@@ -341,7 +341,8 @@ bool Server::start(const ServeOptions& options, std::string& error) {
     if (!parseListen(options.listen, listen, error)) return false;
     pages_ = {{"/", "index.html", "text/html; charset=utf-8", {}},
               {"/handset.css", "handset.css", "text/css; charset=utf-8", {}},
-              {"/handset.js", "handset.js", "text/javascript; charset=utf-8", {}}};
+              {"/handset.js", "handset.js", "text/javascript; charset=utf-8", {}},
+              {"/editor.js", "editor.js", "text/javascript; charset=utf-8", {}}};
     for (PageFile& page : pages_) {
         const std::string path = options.pageFolder + "/" + page.file;
         std::ifstream in(path, std::ios::binary);
