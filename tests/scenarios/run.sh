@@ -52,11 +52,6 @@ for expected in $glob/*.expected; do
     echo "skip $label: on the virtual clock, which only the recording build has"
     continue
   fi
-<<<<<<< HEAD
-  actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r' |
-    grep -Ev '^[^ ]+\.xml(:[0-9]+)*: '; echo "exit ${PIPESTATUS[0]}")"
-=======
->>>>>>> main
   want="$(cat "$expected")"
   if [[ $observe -eq 1 ]]; then
     source="$expected"
@@ -66,7 +61,8 @@ for expected in $glob/*.expected; do
     want="$(awk -f "$here/observed.awk" "$source")"
   fi
   for ((run = 1; run <= repeat; run++)); do
-    actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")"
+    actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r' |
+      grep -Ev '^[^ ]+\.xml(:[0-9]+)*: '; echo "exit ${PIPESTATUS[0]}")"
     [[ $observe -eq 1 ]] && actual="$(awk -f "$here/observed.awk" <<<"$actual")"
     if ! diff -u --label expected --label actual <(printf '%s\n' "$want") <(printf '%s\n' "$actual") >/tmp/scenario.$$.diff; then
       echo "FAIL $label$([[ $repeat -gt 1 ]] && echo " (run $run of $repeat)")"
