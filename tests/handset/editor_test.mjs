@@ -5,55 +5,25 @@
 // a problem is written and reported while the running settings stay; the
 // editor previews a macro text as --macro plays it.
 //   node editor_test.mjs HOST-PROGRAM SETTINGS.xml
-import {spawn} from 'node:child_process';
 import {copyFileSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import puppeteer from 'puppeteer-core';
+import {launch, serve, sleep, tally} from './harness.mjs';
 
 const [hostProgram, original] = process.argv.slice(2);
 const work = mkdtempSync(join(tmpdir(), 'editor-'));
 const settings = join(work, 'layout.xml');
 copyFileSync(original, settings);
+const {check, fail, finish} = tally('handset page editor');
 
-let passed = 0, failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) {
-    passed++;
-  } else {
-    failed++;
-    console.log(`FAIL ${name}${detail ? `\n${detail}` : ''}`);
-  }
-}
-
-const server = spawn(hostProgram, ['--serve', '127.0.0.1:0', settings], {cwd: work});
-const trace = [];
-let traceRest = '', messages = '';
-server.stdout.on('data', (d) => {
-  const lines = (traceRest + d).split('\n');
-  traceRest = lines.pop();
-  trace.push(...lines);
-});
-server.stderr.on('data', (d) => { messages += d; });
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(what, test, ms = 8000) {
-  for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) {
-    const v = test();
-    if (v) return v;
-  }
-  throw new Error(`timed out waiting for ${what}\n--- trace:\n${trace.slice(-30).join('\n')}\n--- messages:\n${messages}`);
-}
+const host = serve(hostProgram, settings, {cwd: work});
+const {trace, until} = host;
 const reloads = () => trace.filter((l) => l === 'settings reloaded').length;
 
 let browser;
 try {
-  const url = await until('the page address', () => (messages.match(/http:\/\/127\.0\.0\.1:\d+\/#[0-9a-f]{32}/) || [])[0]);
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-  });
+  const url = await host.address();
+  browser = await launch();
   const page = await browser.newPage();
   await page.setViewport({width: 360, height: 740, isMobile: true, hasTouch: true});
   const cdp = await page.createCDPSession();
@@ -122,7 +92,7 @@ try {
     check('an overlap is reported', shown.applied === 'false' && /overlaps/.test(shown.text), JSON.stringify(shown));
     check('the file holds what was saved', readFileSync(settings, 'utf8') === saved.replace('<Origin>110,105</Origin>', '<Origin>260,60</Origin>'));
     await sleep(300);
-    check('the running settings stay', reloads() === 2 && /was not applied/.test(messages), messages.slice(-400));
+    check('the running settings stay', reloads() === 2 && /was not applied/.test(host.messages()), host.messages().slice(-400));
   }
 
   // SCREENSHOT=FILE: the editor as the README shows it.
@@ -141,13 +111,10 @@ try {
     check('a macro text previewed', text.startsWith('keybd_event vk=0x41 scan=0x1e flags=0x0'), text);
   }
 } catch (e) {
-  failed++;
-  console.log(`FAIL ${e.stack || e}`);
+  fail(e);
 } finally {
   if (browser) await browser.close().catch(() => {});
-  server.kill('SIGTERM');
-  await new Promise((resolve) => (server.exitCode === null ? server.on('exit', resolve) : resolve()));
+  await host.stop();
   rmSync(work, {recursive: true, force: true});
 }
-console.log(`handset page editor: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+process.exit(finish());
