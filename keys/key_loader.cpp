@@ -29,8 +29,6 @@ bool directionFromText(const WString& dir, int32_t& direction) {
 const C_ElementSchema kKeyTriggerElement{{u"setting"}, {}};
 
 // The children of a Key element that the loader reads, found in one walk, in this order.
-// LABEL is the handset page's text for the key: declared so that a file may
-// hold it, and not read by the module.
 enum KeyChild { TYPE, CONTENT, KEY_TRIGGER, VIEW, VIEW_INDEX, DIR, VIBRATION, PLAY_VOICE, LABEL, KEY_CHILDREN };
 const C_ElementSchema kKeyElement{{u"name"},
                                   {{u"Type"},
@@ -41,6 +39,7 @@ const C_ElementSchema kKeyElement{{u"name"},
                                    {u"Dir"},
                                    {u"Vibration"},
                                    {u"PlayVoice"},
+                                   // The handset page's text for the key; the module reads no label.
                                    {u"Label"}}};
 const C_ElementSchema kKeyListElement{{}, {{u"Key", &kKeyElement, true}}};
 
@@ -53,8 +52,7 @@ struct C_KeyLoadScratch {
 namespace {
 
 int32_t loadAction(const CXmlNodeWrapper& element, const CXmlNodeWrapper (&children)[KEY_CHILDREN],
-                   const C_KeyTypeEntry& type, const C_LoadContext& context, C_KeyLoadScratch& scratch,
-                   C_CfgKey& key) {
+                   const C_KeyTypeEntry& type, const C_LoadContext& context, C_KeyLoadScratch& scratch, C_CfgKey& key) {
     // A type the build knows by name but cannot play.
     if (!type.create) return context.fail(children[TYPE], kLoadKey, "Un-Support '" + text::toUtf8(type.name) + "'");
     const CXmlNodeWrapper& content = children[CONTENT];
@@ -147,7 +145,7 @@ int32_t loadKeyList(const CXmlNodeWrapper& root, const C_KeyListLoad& load, C_Na
         auto key = std::make_unique<C_CfgKey>();
         const int32_t result = loadKeyWith(elements.item(i), load, scratch, *key);
         // The first key of a name stays; a later one is dropped silently.
-        if (!load.context.keep(result, std::move(key), keys, failed)) return -1;
+        if (!load.context.keep(elements.item(i), result, std::move(key), keys, failed)) return -1;
     }
     return failed ? -1 : 0;
 }

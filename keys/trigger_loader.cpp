@@ -9,17 +9,19 @@ const C_ElementSchema kKeyTriggerObjectElement{{u"name"}, {}};
 
 // The children a setting's loader reads, in this order.
 enum TriggerSettingChild { MODE, FIRST_TIME, REPEAT_TIME, CLICK_TIME, TRIGGER_SETTING_CHILDREN };
-const C_ElementSchema kKeyTriggerSettingElement{
-    {u"name"}, {{u"Mode"}, {u"FirstTime"}, {u"RepeatTime"}, {u"ClickTime"}}};
+const C_ElementSchema kKeyTriggerSettingElement{{u"name"},
+                                                {{u"Mode"}, {u"FirstTime"}, {u"RepeatTime"}, {u"ClickTime"}}};
 
-int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root, C_NameMap<C_CfgKeyTriggerObject>& triggerObjects) {
+int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root, const C_LoadContext& context,
+                             C_NameMap<C_CfgKeyTriggerObject>& triggerObjects) {
     CXmlNodeListWrapper objects = root.children(u"KeyTriggerObject");
+    bool failed = false;
     for (int32_t i = 0; i < objects.count(); ++i) {
         auto object = std::make_unique<C_CfgKeyTriggerObject>();
         object->name = objects.item(i).attribute(u"name");
         object->worker = std::make_unique<C_TriggerWorker>();
         // A later object of a known name is discarded, its worker ended.
-        addByName(triggerObjects, std::move(object));
+        context.keep(objects.item(i), 0, std::move(object), triggerObjects, failed);
     }
     return 0;
 }
@@ -39,7 +41,8 @@ int32_t loadSetting(const CXmlNodeWrapper& element, const C_LoadContext& context
     const struct {
         TriggerSettingChild child;
         int32_t* value;
-    } kTimes[] = {{FIRST_TIME, &setting.firstTime}, {REPEAT_TIME, &setting.repeatTime}, {CLICK_TIME, &setting.clickTime}};
+    } kTimes[] = {
+        {FIRST_TIME, &setting.firstTime}, {REPEAT_TIME, &setting.repeatTime}, {CLICK_TIME, &setting.clickTime}};
     for (const auto& t : kTimes)
         if (!children[t.child].isNull()) *t.value = text::wtoi(children[t.child].text());
     return 0;
@@ -54,7 +57,7 @@ int32_t loadKeyTriggerSetting(const CXmlNodeWrapper& root, const C_LoadContext& 
     for (int32_t i = 0; i < settings.count(); ++i) {
         auto setting = std::make_unique<C_CfgKeyTriggerSetting>();
         const int32_t result = loadSetting(settings.item(i), context, *setting);
-        if (!context.keep(result, std::move(setting), triggerSettings, failed)) return -1;
+        if (!context.keep(settings.item(i), result, std::move(setting), triggerSettings, failed)) return -1;
     }
     return failed ? -1 : 0;
 }

@@ -12,7 +12,8 @@ extern const C_ElementSchema kKeyTriggerObjectElement;
 extern const C_ElementSchema kKeyTriggerSettingElement;
 
 // Each KeyTriggerObject starts a worker; this section cannot fail.
-int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root, C_NameMap<C_CfgKeyTriggerObject>& objects);
+int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root, const C_LoadContext& context,
+                             C_NameMap<C_CfgKeyTriggerObject>& objects);
 // 0, or -1 at the first setting without a known Mode (reported through
 // context; a load that checks goes on with the next setting).
 int32_t loadKeyTriggerSetting(const CXmlNodeWrapper& root, const C_LoadContext& context,

@@ -36,16 +36,21 @@ int32_t loadAccActionAxisRangeTrigger(const CXmlNodeWrapper& element, const C_Lo
                                       C_CfgAccSetting& setting) {
     static const char* const kMethod = "C_Cfg::loadAccActionAxisRangeTrigger";
     auto action = std::make_unique<C_CfgAccActionAxisRangeTrigger>();
+    int32_t result = 0;
     CXmlNodeWrapper axis = element.child(u"Axis");
-    if (axis.isNull()) return context.fail(element, kMethod, "No 'Axis'");
-    action->axis = axisOf(axis.text());
-    if (!action->axis) return context.fail(axis, kMethod, "Un-Support 'Axis'");
+    if (axis.isNull())
+        result = context.fail(element, kMethod, "No 'Axis'");
+    else if ((action->axis = axisOf(axis.text())) == 0)
+        result = context.fail(axis, kMethod, "Un-Support 'Axis'");
+    // A check reads on past the axis, so that the trigger named counts as fed.
+    if (result != 0 && !context.checkReport()) return -1;
     CXmlNodeWrapper addToAngle = element.child(u"AddToAngle");
     if (!addToAngle.isNull()) action->addToAngle = text::wtof(addToAngle.text());
     CXmlNodeWrapper trigger = element.child(u"KeyRangeTrigger");
     if (trigger.isNull()) return context.fail(element, kMethod, "Not 'KeyRangeTrigger'");
     action->rangeTrigger = context.findRangeTrigger(trigger.text());
     if (!action->rangeTrigger) return context.fail(trigger, kMethod, "Not-Found 'KeyRangeTrigger'");
+    if (result != 0) return result;
     setting.action = std::move(action);
     return 0;
 }
@@ -102,8 +107,8 @@ int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& c
     if (lowPass.isNull()) return context.fail(element, kMethod, "No 'AccLowPassConst'");
     CXmlNodeWrapper highPass = element.child(u"AccHighPassConst");
     if (highPass.isNull()) return context.fail(element, kMethod, "No 'AccHighPassConst'");
-    setting = std::make_unique<C_CfgAccSetting>(text::wtof(rate), text::wtof(lowPass.text()),
-                                                text::wtof(highPass.text()));
+    setting =
+        std::make_unique<C_CfgAccSetting>(text::wtof(rate), text::wtof(lowPass.text()), text::wtof(highPass.text()));
     setting->name = name;
 
     CXmlNodeListWrapper rotations = element.children(u"RotateAxis");
@@ -128,9 +133,8 @@ int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& c
     const C_Keyword* actionType = kAccActionTypes.find(type);
     if (!actionType) return context.fail(action, kMethod, "Un-Support 'type'");
     // The action's loader reports its own failure.
-    return actionType->value == ACC_ACTION_AXIS_RANGE_TRIGGER
-               ? loadAccActionAxisRangeTrigger(action, context, *setting)
-               : loadAccActionSimpleShake(action, context, *setting);
+    return actionType->value == ACC_ACTION_AXIS_RANGE_TRIGGER ? loadAccActionAxisRangeTrigger(action, context, *setting)
+                                                              : loadAccActionSimpleShake(action, context, *setting);
 }
 
 }  // namespace
@@ -149,7 +153,7 @@ int32_t loadAccSetting(const CXmlNodeWrapper& root, const C_LoadContext& context
             continue;
         }
         // The first setting of a name stays in force.
-        if (!context.keep(result, std::move(setting), settings, failed)) return -1;
+        if (!context.keep(elements.item(i), result, std::move(setting), settings, failed)) return -1;
     }
     return failed ? -1 : 0;
 }

@@ -30,7 +30,7 @@ int32_t loadFuzzy(const CXmlNodeWrapper& root, const C_LoadContext& context, C_N
         auto module = std::make_unique<C_CfgFuzzyModule>();
         const int32_t result = loadModule(elements.item(i), context, *module);
         // A later module of a known name can never be reached: it is let go at once.
-        if (!context.keep(result, std::move(module), modules, failed)) return -1;
+        if (!context.keep(elements.item(i), result, std::move(module), modules, failed)) return -1;
     }
     return failed ? -1 : 0;
 }

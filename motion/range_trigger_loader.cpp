@@ -55,12 +55,9 @@ std::string rangeLabel(int64_t a, int64_t b, const C_CfgKey& key) {
 
 const C_ElementSchema kRangeElement{{u"key"}, {}};
 const C_ElementSchema kRangeSettingElement{{}, {{u"Range", &kRangeElement, true}}};
-const C_ElementSchema kKeyRangeTriggerElement{{u"name", u"mode"},
-                                              {{u"RepeatTime"},
-                                               {u"LoopCycle"},
-                                               {u"Key1"},
-                                               {u"Key2"},
-                                               {u"RangeSetting", &kRangeSettingElement}}};
+const C_ElementSchema kKeyRangeTriggerElement{
+    {u"name", u"mode"},
+    {{u"RepeatTime"}, {u"LoopCycle"}, {u"Key1"}, {u"Key2"}, {u"RangeSetting", &kRangeSettingElement}}};
 
 int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWrapper& range,
                                   C_CfgKeyRangeTrigger& trigger) {
@@ -72,7 +69,7 @@ int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWr
     const WString text = range.text();
     if (text.empty()) return context.fail(range, kMethod, "Invalid RangeSetting");
     RangeText r;
-    if (!parseRange(text, r)) return context.failUnsaid(range, kMethod, "Invalid RangeSetting");
+    if (!parseRange(text, r)) return context.failUnsaid(range, "Invalid RangeSetting");
     // A key without an action adds no range.
     trigger.worker->addRange(key->action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, *key));
     return 0;
@@ -84,7 +81,7 @@ int32_t loadKeyRangeTriggerSymmetric(const C_LoadContext& context, const C_CfgKe
     const WString text = range.text();
     if (text.empty()) return context.fail(range, kMethod, "Invalid RangeSetting");
     RangeText r;
-    if (!parseRange(text, r)) return context.failUnsaid(range, kMethod, "Invalid RangeSetting");
+    if (!parseRange(text, r)) return context.failUnsaid(range, "Invalid RangeSetting");
     trigger.worker->addRange(key1.action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, key1));
     trigger.worker->addRange(key2.action.get(), r.onTime, r.offTime, -static_cast<double>(r.a),
                              -static_cast<double>(r.b), rangeLabel(-r.a, -r.b, key2));
@@ -94,7 +91,7 @@ int32_t loadKeyRangeTriggerSymmetric(const C_LoadContext& context, const C_CfgKe
 namespace {
 
 int32_t loadOneRangeTrigger(const CXmlNodeWrapper& element, const C_LoadContext& context,
-                        C_CfgKeyRangeTrigger& trigger) {
+                            C_CfgKeyRangeTrigger& trigger) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTrigger";
     trigger.name = element.attribute(u"name");
     if (trigger.name.empty()) return context.fail(element, kMethod, "No 'name'");
@@ -146,7 +143,7 @@ int32_t loadKeyRangeTrigger(const CXmlNodeWrapper& root, const C_LoadContext& co
         auto trigger = std::make_unique<C_CfgKeyRangeTrigger>();
         const int32_t result = loadOneRangeTrigger(elements.item(i), context, *trigger);
         // A later trigger of a known name is discarded, its worker ended.
-        if (!context.keep(result, std::move(trigger), triggers, failed)) return -1;
+        if (!context.keep(elements.item(i), result, std::move(trigger), triggers, failed)) return -1;
     }
     return failed ? -1 : 0;
 }

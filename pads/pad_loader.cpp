@@ -68,13 +68,17 @@ int32_t loadDirPad(const CXmlNodeWrapper& element, const C_LoadContext& context,
     const bool circle = shape->value == DIR_PAD_CIRCLE, square = shape->value == DIR_PAD_SQUARE;
 
     int32_t signalType = PAD_SIGNAL_DIGITAL, originX = 0, originY = 0;
-    if (!readSignalType(context, element, kLoadDirPad, signalType) || !readOrigin(context, element, kLoadDirPad, originX, originY))
+    if (!readSignalType(context, element, kLoadDirPad, signalType) ||
+        !readOrigin(context, element, kLoadDirPad, originX, originY))
         return -1;
     if (square) {
         int32_t w1 = 0, w2 = 0, w3 = 0, h1 = 0, h2 = 0, h3 = 0, xMargin = 0, yMargin = 0;
-        if (!readRequired(context, element, kLoadDirPad, u"Width1", w1) || !readRequired(context, element, kLoadDirPad, u"Width2", w2) ||
-            !readRequired(context, element, kLoadDirPad, u"Width3", w3) || !readRequired(context, element, kLoadDirPad, u"Height1", h1) ||
-            !readRequired(context, element, kLoadDirPad, u"Height2", h2) || !readRequired(context, element, kLoadDirPad, u"Height3", h3))
+        if (!readRequired(context, element, kLoadDirPad, u"Width1", w1) ||
+            !readRequired(context, element, kLoadDirPad, u"Width2", w2) ||
+            !readRequired(context, element, kLoadDirPad, u"Width3", w3) ||
+            !readRequired(context, element, kLoadDirPad, u"Height1", h1) ||
+            !readRequired(context, element, kLoadDirPad, u"Height2", h2) ||
+            !readRequired(context, element, kLoadDirPad, u"Height3", h3))
             return -1;
         readOptional(element, u"XMargin", xMargin);
         readOptional(element, u"YMargin", yMargin);

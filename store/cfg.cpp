@@ -46,7 +46,18 @@ C_Cfg::~C_Cfg() {
 }
 
 C_CfgView* C_Cfg::findView(const WString& name) const { return findByName(views_, name); }
-C_CfgKey* C_Cfg::findKey(const WString& name) const { return findByName(keys_, name); }
+namespace {
+
+// A lookup by name that a check notes as a use of what it found.
+template <class T>
+T* noted(C_LoadReport* report, T* found) {
+    if (report && found) report->used(found);
+    return found;
+}
+
+}  // namespace
+
+C_CfgKey* C_Cfg::findKey(const WString& name) const { return noted(report_, findByName(keys_, name)); }
 C_CfgKeyTriggerObject* C_Cfg::findTriggerObject(const WString& name) const {
     return findByName(triggerObjects_, name);
 }
@@ -54,9 +65,11 @@ C_CfgKeyTriggerSetting* C_Cfg::findTriggerSetting(const WString& name) const {
     return findByName(triggerSettings_, name);
 }
 C_CfgKeyRangeTrigger* C_Cfg::findRangeTrigger(const WString& name) const {
-    return findByName(rangeTriggers_, name);
+    return noted(report_, findByName(rangeTriggers_, name));
 }
-C_CfgAccSetting* C_Cfg::findAccSetting(const WString& name) const { return findByName(accSettings_, name); }
+C_CfgAccSetting* C_Cfg::findAccSetting(const WString& name) const {
+    return noted(report_, findByName(accSettings_, name));
+}
 C_CfgFuzzyModule* C_Cfg::findFuzzyModule(const WString& name) const { return findByName(fuzzyModules_, name); }
 
 C_MouseStepper& C_Cfg::ensureMouseStepper() {
@@ -130,7 +143,9 @@ int32_t C_Cfg::loadDocument(const CXmlNodeWrapper& root) {
     return result;
 }
 
-int32_t C_Cfg::loadKeyTriggerObject(const CXmlNodeWrapper& root) { return ::loadKeyTriggerObject(root, triggerObjects_); }
+int32_t C_Cfg::loadKeyTriggerObject(const CXmlNodeWrapper& root) {
+    return ::loadKeyTriggerObject(root, *this, triggerObjects_);
+}
 
 int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
     return ::loadKeyTriggerSetting(root, *this, triggerSettings_);
@@ -138,19 +153,19 @@ int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
 
 int32_t C_Cfg::loadKeyList(const CXmlNodeWrapper& root) {
     // The device path the joystick of the joystick keys is known by.
+    int32_t result = 0;
     CXmlNodeWrapper hardwareId = root.child(u"JoyStickHardwareId");
     if (!hardwareId.isNull()) {
-        if (!isJoyStickHardwareId(hardwareId.text())) {
-            fail(hardwareId, "C_Cfg::loadKeyList", "Invalid 'JoyStickHardwareId'");
-            if (!report_) return -1;
-        } else {
+        if (isJoyStickHardwareId(hardwareId.text())) {
             joystickHardwareId_ = hardwareId.text();
+        } else {
+            result = fail(hardwareId, "C_Cfg::loadKeyList", "Invalid 'JoyStickHardwareId'");
+            if (!report_) return -1;  // a check reads the keys too
         }
     }
-    const bool badId = report_ && !hardwareId.isNull() && !isJoyStickHardwareId(hardwareId.text());
     const C_KeyListLoad load{*this, keyTypes_, [this]() -> C_MouseStepper& { return ensureMouseStepper(); }};
     const int32_t keys = ::loadKeyList(root, load, keys_);
-    return badId ? -1 : keys;
+    return keys != 0 ? keys : result;
 }
 
 int32_t C_Cfg::loadKeyRangeTrigger(const CXmlNodeWrapper& root) {

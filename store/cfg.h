@@ -41,8 +41,9 @@ public:
     // A load that checks the file: every refusal, with its element, and what
     // the file holds beyond what the loaders read go to report instead of
     // the module's lines, and the load goes on past a refusal to the next
-    // record; -1 when anything was refused. The store is then for looking at,
-    // not for playing.
+    // record; -1 when anything was refused, or when the file is not XML that
+    // the reader takes (nothing reported then: the reader tells no more).
+    // The store is then for looking at, not for playing.
     int32_t check(const WString& path, C_LoadReport& report);
     C_LoadReport* checkReport() const override { return report_; }
 
@@ -56,9 +57,11 @@ public:
     const WString& dataDirectory() const override { return dataDirectory_; }
 
     const WString& startViewName() const { return startViewName_; }
-    // Every record of a kind, by name; for a look at the whole store.
+    // Every record of a kind, by name, for a look at the whole store.
     const C_NameMap<C_CfgView>& views() const { return views_; }
     const C_NameIndex<C_CfgKey>& keys() const { return keys_; }
+    const C_NameMap<C_CfgKeyRangeTrigger>& rangeTriggers() const { return rangeTriggers_; }
+    const C_NameMap<C_CfgAccSetting>& accSettings() const { return accSettings_; }
     C_MouseStepper* mouseStepper() const { return mouseStepper_.get(); }
     // Created with the first joystick key; null without one.
     JoyStick* joystick() const { return joystick_.get(); }

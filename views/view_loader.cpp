@@ -70,7 +70,7 @@ int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, 
         view->name = element.attribute(u"name");
         int32_t result = 0;
         if (view->name.empty()) {
-            result = context.failUnsaid(element, kMethod, "No 'name'");  // the level above prints the line
+            result = context.failUnsaid(element, "No 'name'");  // the level above prints the line
         } else {
             for (const ViewLoader& loader : kLoaders) {
                 if (loader.load(element, context, *view) != 0) {
@@ -81,7 +81,7 @@ int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, 
             }
         }
         // The first view of a name stays in force.
-        if (!context.keep(result, std::move(view), views, failed)) return -1;
+        if (!context.keep(element, result, std::move(view), views, failed)) return -1;
     }
     return failed ? -1 : 0;
 }

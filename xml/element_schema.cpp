@@ -27,7 +27,7 @@ const C_ElementSchema& C_ElementSchema::value() {
 
 void walkSchema(const CXmlNodeWrapper& element, const C_ElementSchema& schema, C_SchemaReport& report) {
     for (const WString& attribute : element.attributeNames())
-        if (attribute.find(u':') == WString::npos && !schema.hasAttribute(attribute))
+        if (attribute != u"xmlns" && attribute.find(u':') == WString::npos && !schema.hasAttribute(attribute))
             report.unknownAttribute(element, attribute, schema);
     std::set<std::u16string_view> seen;
     const CXmlNodeListWrapper all = element.elements();

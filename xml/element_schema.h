@@ -23,7 +23,8 @@ struct C_ChildSchema {
 };
 
 struct C_ElementSchema {
-    C_ElementSchema(std::initializer_list<std::u16string_view> attributes, std::initializer_list<C_ChildSchema> children);
+    C_ElementSchema(std::initializer_list<std::u16string_view> attributes,
+                    std::initializer_list<C_ChildSchema> children);
 
     std::vector<std::u16string_view> attributes;
     std::vector<C_ChildSchema> children;
@@ -53,8 +54,9 @@ protected:
     ~C_SchemaReport() = default;
 };
 
-// Walks element and everything below it against schema. Attributes with a
-// prefix (xml:space, a namespace's own) are the reader's, not the loaders'.
+// Walks element and everything below it against schema. Namespace
+// declarations and attributes with a prefix (xml:space, a namespace's own)
+// are the reader's, not the loaders'.
 void walkSchema(const CXmlNodeWrapper& element, const C_ElementSchema& schema, C_SchemaReport& report);
 
 // A loader's one walk over an element's children: found[i] is the first

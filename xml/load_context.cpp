@@ -16,8 +16,7 @@ int32_t C_LoadContext::fail(const CXmlNodeWrapper& element, const char* method, 
     return -1;
 }
 
-int32_t C_LoadContext::failUnsaid(const CXmlNodeWrapper& element, const char* method, const char* message) const {
-    (void)method;  // the level above prints the line
+int32_t C_LoadContext::failUnsaid(const CXmlNodeWrapper& element, const char* message) const {
     if (C_LoadReport* report = checkReport()) report->refused(element, nullptr, message ? message : "");
     return -1;
 }

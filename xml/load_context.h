@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/text.h"
 #include "xml/element_schema.h"
+#include "xml/name_index.h"
 
 class C_CfgKey;
 struct C_CfgKeyTriggerObject;
@@ -43,13 +43,6 @@ struct C_NameOrder {
 template <class T>
 using C_NameMap = std::map<std::u16string_view, std::unique_ptr<T>, C_NameOrder>;
 
-// Records of one kind by name, for a kind that files hold by the thousand and
-// whose records do nothing when they go, so that the order in which they are
-// visited or destroyed does not show: a lookup is a hash and a comparison or
-// two instead of a walk down a tree. The first record of a name stays in force.
-template <class T>
-using C_NameIndex = std::unordered_map<std::u16string_view, std::unique_ptr<T>, std::hash<std::u16string_view>>;
-
 // Looks a record up by name; null when the map has none.
 template <class Map>
 auto findByName(const Map& map, std::u16string_view name) -> decltype(map.begin()->second.get()) {
@@ -72,6 +65,15 @@ public:
     // method and message; method null: the module prints no line of its own
     // there, the level above does.
     virtual void refused(const CXmlNodeWrapper& element, const char* method, const std::string& message) = 0;
+    // element became record (a C_CfgKey, C_CfgView, ...), which the store
+    // now holds under its name: what the check says of the record later is
+    // said at that element.
+    virtual void loaded(const CXmlNodeWrapper& element, const void* record) = 0;
+    // A loader looked record up by name: something in the file uses it.
+    virtual void used(const void* record) = 0;
+    // element names a record of its kind that first, loaded before, has:
+    // element's record is dropped.
+    virtual void duplicate(const CXmlNodeWrapper& element, const void* first) = 0;
 
 protected:
     ~C_LoadReport() = default;
@@ -84,13 +86,19 @@ public:
     // what names it is not refused again for it. Answers whether the load
     // goes on; failed is set at the first failure.
     template <class Map, class T>
-    bool keep(int32_t result, std::unique_ptr<T> record, Map& records, bool& failed) const {
+    bool keep(const CXmlNodeWrapper& element, int32_t result, std::unique_ptr<T> record, Map& records,
+              bool& failed) const {
         if (result != 0) {
             failed = true;
             if (!checkReport()) return false;
             if (record->name.empty()) return true;
         }
-        addByName(records, std::move(record));
+        C_LoadReport* report = checkReport();
+        const T* kept = record.get();
+        const auto* first = report ? findByName(records, record->name) : nullptr;
+        const bool added = addByName(records, std::move(record));
+        if (report && added) report->loaded(element, kept);
+        if (report && !added) report->duplicate(element, first);
         return true;
     }
 
@@ -104,7 +112,7 @@ public:
         return fail(element, method, message.c_str());
     }
     // A refusal the module prints no line of its own for: the level above does.
-    int32_t failUnsaid(const CXmlNodeWrapper& element, const char* method, const char* message) const;
+    int32_t failUnsaid(const CXmlNodeWrapper& element, const char* message) const;
     // The line a level prints when one below it has failed ("loadViewList
     // error."): the module's only, since it follows from the refusal reported.
     void passUp(const char* method, const char* message) const;

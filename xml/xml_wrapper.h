@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +25,6 @@ public:
     virtual ~CXmlNodeWrapper() = default;
 
     bool isNull() const { return element_ == nullptr; }
-    bool operator==(const CXmlNodeWrapper& other) const { return element_ == other.element_; }
     // First direct child element with this name.
     CXmlNodeWrapper child(std::u16string_view name) const;
     // All direct child elements with this name, in document order.
@@ -95,6 +95,9 @@ public:
     CXmlDocumentWrapper& operator=(const CXmlDocumentWrapper&) = delete;
 
     bool load(const WString& path);
+    // After a failed load, the reader's limit that the file broke, for a
+    // check to show; empty when it could not be read or was not well-formed.
+    std::string brokenLimit() const;
     CXmlNodeWrapper root() const;
 
 private:

@@ -46,10 +46,16 @@ CheckReport checkSettingsFile(const std::string&, const std::string&) {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "keys/cfg_key.h"
+#include "motion/acc_setting.h"
+#include "motion/range_trigger.h"
 #include "platform/native_libraries.h"
+#include "platform/platform.h"
 #include "platform/posix/libxml2_parser.h"
 #include "platform/recording/recording_platform.h"
+#include "platform/xml_dom.h"
 #include "store/cfg.h"
+#include "views/cfg_view.h"
 #include "xml/xml_wrapper.h"
 
 namespace {
@@ -130,6 +136,15 @@ void collectError(void* context, xmlErrorPtr error) {
 
 void ignoreMessage(void*, const char*, ...) {}
 
+// The limit of the module's XML reader that the file breaks, when that is
+// why it does not load: libxml2's message for it names what was cut short,
+// not what the file asks for.
+std::string brokenReaderLimit(const std::string& path) {
+    std::unique_ptr<platform::XmlDocument> doc = platform::xml().createDocument();
+    if (!doc || doc->load(wide(path))) return std::string();
+    return doc->brokenLimit();
+}
+
 // ---------------------------------------------------------------------------
 
 // A finding about the element called elementName, labelled where; the
@@ -203,7 +218,37 @@ public:
         refusals.push_back(f);
     }
 
+    void loaded(const CXmlNodeWrapper& element, const void* record) override {
+        places_[record] = {element.line(), label(element), nameOf(element)};
+    }
+    void used(const void* record) override { used_.insert(record); }
+    void duplicate(const CXmlNodeWrapper& element, const void* first) override {
+        const std::string name = nameOf(element);
+        // A key and a view by their own word, the rest by their element's.
+        const std::string kind = name == "Key" ? "key" : name == "View" ? "view" : name;
+        auto it = places_.find(first);
+        structure.push_back(finding(element.line(), label(element), name,
+                                    "a second " + kind + " named " + quoted(text::toUtf8(element.attribute(u"name"))) +
+                                        " (line " + std::to_string(it == places_.end() ? 0 : it->second.line) +
+                                        " has the first): the first one stays in force"));
+    }
+
+    bool isUsed(const void* record) const { return used_.count(record) > 0; }
+    // A finding about a record, at the element it came from.
+    CheckFinding about(const void* record, const std::string& message) const {
+        auto it = places_.find(record);
+        if (it == places_.end()) return finding(0, "", "", message);
+        return finding(it->second.line, it->second.where, it->second.name, message);
+    }
+
 private:
+    struct Place {
+        int line;
+        std::string where, name;
+    };
+    std::map<const void*, Place> places_;
+    std::set<const void*> used_;
+
     static std::string nameOf(const CXmlNodeWrapper& n) { return text::toUtf8(n.name()); }
 
     // As the checker's own label: the element itself when it carries a name
@@ -219,6 +264,90 @@ private:
         }
         return "<" + nameOf(n) + ">";
     }
+};
+
+// What needs the whole file, read off the loaded store: the views no key
+// reaches, the records nothing uses, and switches the handset page does not
+// follow.
+class WholeFile {
+public:
+    WholeFile(const C_Cfg& store, const LoadFindings& load, std::vector<CheckFinding>& findings)
+        : store_(store), load_(load), findings_(findings) {}
+
+    void run() {
+        std::vector<CheckFinding> found;
+        switchesThePageDoesNotFollow(found);
+        unreachableViews(found);
+        unused(found);
+        // By line, then by name: several records may share a line.
+        std::stable_sort(found.begin(), found.end(), [](const CheckFinding& a, const CheckFinding& b) {
+            return a.line != b.line ? a.line < b.line : a.where < b.where;
+        });
+        findings_.insert(findings_.end(), found.begin(), found.end());
+    }
+
+private:
+    void switchesThePageDoesNotFollow(std::vector<CheckFinding>& found) const {
+        // The handset page draws a view's pads and buttons and changes them on setHandsetView only.
+        bool draws = false;
+        for (const auto& v : store_.views()) {
+            const C_CfgView& view = *v.second;
+            draws = draws || (view.keySetting && view.keySetting->size() > 0) || !view.dirPads.empty() ||
+                    !view.twoWayPads.empty() || view.mousePad;
+        }
+        if (!draws) return;
+        store_.keys().forEach([&](const C_CfgKey& key) {
+            if (key.switchView && key.switchView->viewIndex == -1)
+                found.push_back(load_.about(&key,
+                                            "a SwitchView key without <ViewIndex> leaves the handset page on the old "
+                                            "view: the page follows setHandsetView only, which only a <ViewIndex> "
+                                            "sends"));
+        });
+    }
+
+    // Views that neither StartView nor a switch key of a view that can be
+    // reached leads to.
+    void unreachableViews(std::vector<CheckFinding>& found) const {
+        std::set<const C_CfgView*> reached;
+        std::vector<const C_CfgView*> todo;
+        if (const C_CfgView* start = store_.findView(store_.startViewName())) todo.push_back(start);
+        while (!todo.empty()) {
+            const C_CfgView* v = todo.back();
+            todo.pop_back();
+            if (!reached.insert(v).second || !v->keySetting) continue;
+            for (const auto& entry : *v->keySetting)
+                if (entry.second && entry.second->switchView)
+                    if (const C_CfgView* target = store_.findView(entry.second->switchView->viewName))
+                        todo.push_back(target);
+        }
+        for (const auto& v : store_.views())
+            if (!reached.count(v.second.get()))
+                consequence(found, v.second.get(),
+                            "no key can reach this view: neither <StartView> nor a SwitchView key of a view that can "
+                            "be reached names it");
+    }
+
+    void unused(std::vector<CheckFinding>& found) const {
+        store_.keys().forEach([&](const C_CfgKey& key) {
+            if (!load_.isUsed(&key)) consequence(found, &key, "no view, pad, range trigger, shake or plug-in result uses this key");
+        });
+        for (const auto& r : store_.rangeTriggers())
+            if (!load_.isUsed(r.second.get()))
+                consequence(found, r.second.get(),
+                            "no AccSetting's AxisRangeTrigger feeds this range trigger: it never presses a key");
+        for (const auto& a : store_.accSettings())
+            if (!load_.isUsed(a.second.get()))
+                consequence(found, a.second.get(), "no view binds this AccSetting with <Acc>: its action never runs");
+    }
+
+    void consequence(std::vector<CheckFinding>& found, const void* record, const std::string& message) const {
+        found.push_back(load_.about(record, message));
+        found.back().consequence = true;
+    }
+
+    const C_Cfg& store_;
+    const LoadFindings& load_;
+    std::vector<CheckFinding>& findings_;
 };
 
 class Checker {
@@ -240,8 +369,6 @@ public:
         if (xmlNode* id = firstChild(root, "JoyStickHardwareId")) hardwareId(id);
         if (xmlNode* list = firstChild(root, "ViewList"))
             for (xmlNode* n : elementChildren(list, "View")) view(n);
-        reachability();
-        unusedKeys();
     }
 
 private:
@@ -264,13 +391,6 @@ private:
         findings_.push_back(finding(lineOf(n), label(n), nameOf(n), message));
     }
 
-    // A problem that follows from the whole file rather than from what one
-    // element says: listed after the causes.
-    void reportConsequence(const xmlNode* n, const std::string& message) {
-        report(n, message);
-        findings_.back().consequence = true;
-    }
-
     // --- names ------------------------------------------------------------
 
     struct Defined {
@@ -283,24 +403,22 @@ private:
         bool has(const std::string& n) const { return byName.count(n) > 0; }
     };
 
-    void define(Defined& set, xmlNode* n, const std::string& what) {
+    // The first element of each name; a second one the load reports.
+    static void define(Defined& set, xmlNode* n) {
         const std::string name = trim(rawAttribute(n, "name"));
-        if (name.empty()) return;
-        if (!set.byName.emplace(name, n).second)
-            report(n, "a second " + what + " named " + quoted(name) + " (line " + std::to_string(lineOf(set.byName[name])) +
-                          " has the first): the first one stays in force");
+        if (!name.empty()) set.byName.emplace(name, n);
     }
 
     void collectNames() {
-        for (xmlNode* n : elementChildren(root_, "KeyTriggerObject")) define(objects_, n, "KeyTriggerObject");
-        for (xmlNode* n : elementChildren(root_, "KeyTriggerSetting")) define(settings_, n, "KeyTriggerSetting");
+        for (xmlNode* n : elementChildren(root_, "KeyTriggerObject")) define(objects_, n);
+        for (xmlNode* n : elementChildren(root_, "KeyTriggerSetting")) define(settings_, n);
         if (xmlNode* list = firstChild(root_, "KeyList"))
-            for (xmlNode* n : elementChildren(list, "Key")) define(keys_, n, "key");
-        for (xmlNode* n : elementChildren(root_, "KeyRangeTrigger")) define(rangeTriggers_, n, "KeyRangeTrigger");
-        for (xmlNode* n : elementChildren(root_, "AccSetting")) define(accSettings_, n, "AccSetting");
-        for (xmlNode* n : elementChildren(root_, "FuzzyModule")) define(fuzzyModules_, n, "FuzzyModule");
+            for (xmlNode* n : elementChildren(list, "Key")) define(keys_, n);
+        for (xmlNode* n : elementChildren(root_, "KeyRangeTrigger")) define(rangeTriggers_, n);
+        for (xmlNode* n : elementChildren(root_, "AccSetting")) define(accSettings_, n);
+        for (xmlNode* n : elementChildren(root_, "FuzzyModule")) define(fuzzyModules_, n);
         if (xmlNode* list = firstChild(root_, "ViewList"))
-            for (xmlNode* n : elementChildren(list, "View")) define(views_, n, "view");
+            for (xmlNode* n : elementChildren(list, "View")) define(views_, n);
     }
 
     // Blanks around a name are dropped on reading: the name is without them.
@@ -337,7 +455,6 @@ private:
     }
 
     bool keyRef(const xmlNode* n, const std::string& raw, const std::string& subject, const std::string& consequence) {
-        usedKeys_.insert(trim(raw));
         return resolves(n, raw, keys_, "key", subject, consequence);
     }
 
@@ -400,7 +517,6 @@ private:
             report(root_, "no <StartView>" + std::string(kLoadFails) + " (ERR:C_Cfg::load:No 'StartView')");
             return;
         }
-        startViewName_ = elementText(start);
         resolves(start, rawText(start), views_, "view", "<StartView>",
                  ": the module starts without a view and every input is dropped");
     }
@@ -435,14 +551,11 @@ private:
         }
         if (type == "SwitchView") {
             if (xmlNode* viewNode = required(n, "View", kLoadFails)) {
-                switchTargets_[name].push_back(elementText(viewNode));
                 resolves(viewNode, rawText(viewNode), views_, "view", "<View>",
                          ": pressing it leaves the module without a view, and every input is dropped");
             }
             int32_t index = -1;
-            if (!integerChild(n, "ViewIndex", index) && handsetDrawsSomething())
-                report(n, "a SwitchView key without <ViewIndex> leaves the handset page on the old view: the page "
-                          "follows setHandsetView only, which only a <ViewIndex> sends");
+            integerChild(n, "ViewIndex", index);
         } else if (type == "JUXMouse") {
             if (xmlNode* dir = required(n, "Dir", kLoadFails))
                 keyword(dir, elementText(dir), kMouseDirections, "<Dir>", "a direction", kLoadFails);
@@ -653,7 +766,6 @@ private:
                 keyword(axis, elementText(axis), kAccAxes, "<Axis>", "an axis", kLoadFails);
             if (xmlNode* add = firstChild(action, "AddToAngle")) real(add, elementText(add), "<AddToAngle>");
             if (xmlNode* trigger = required(action, "KeyRangeTrigger", kLoadFails)) {
-                usedRangeTriggers_.insert(elementText(trigger));
                 resolves(trigger, rawText(trigger), rangeTriggers_, "KeyRangeTrigger", "<KeyRangeTrigger>", kLoadFails);
             }
             return;
@@ -821,8 +933,7 @@ private:
                 if (!codes.emplace(code, k).second)
                     report(k, "a second <Key> for button " + std::to_string(code) + " (line " +
                                   std::to_string(lineOf(codes[code])) + " has the first): the first one stays in force");
-                if (keyRef(k, rawText(k), "<Key>", kLoadFails) && !name.empty())
-                    viewKeys_[name].push_back(keyName);
+                keyRef(k, rawText(k), "<Key>", kLoadFails);
             }
         }
         std::vector<Area> areas;
@@ -850,7 +961,6 @@ private:
                                             : ": a finger on both presses the keys of both"));
             }
         for (xmlNode* acc : elementChildren(n, "Acc")) {
-            usedAccSettings_.insert(elementText(acc));
             resolves(acc, rawText(acc), accSettings_, "AccSetting", "<Acc>", kLoadFails);
         }
         if (xmlNode* fuzzy = firstChild(n, "Fuzzy")) {
@@ -866,53 +976,6 @@ private:
         }
     }
 
-    // Whether any view gives the handset page something to draw: pads or
-    // buttons, which stay those of the view the page shows.
-    bool handsetDrawsSomething() const {
-        xmlNode* list = firstChild(root_, "ViewList");
-        if (!list) return false;
-        for (xmlNode* v : elementChildren(list, "View")) {
-            for (const char* pad : {"DirPad", "TwoWayPad", "MousePad"})
-                if (firstChild(v, pad)) return true;
-            if (xmlNode* setting = firstChild(v, "KeySetting"))
-                if (firstChild(setting, "Key")) return true;
-        }
-        return false;
-    }
-
-    // Views that neither StartView nor a switch key of a view that can be
-    // reached leads to.
-    void reachability() {
-        if (views_.byName.empty()) return;
-        std::set<std::string> reached;
-        std::vector<std::string> todo;
-        if (views_.has(startViewName_)) todo.push_back(startViewName_);
-        while (!todo.empty()) {
-            const std::string v = todo.back();
-            todo.pop_back();
-            if (!reached.insert(v).second) continue;
-            for (const std::string& k : viewKeys_[v])
-                for (const std::string& target : switchTargets_[k])
-                    if (views_.has(target)) todo.push_back(target);
-        }
-        for (const auto& v : views_.byName)
-            if (!reached.count(v.first))
-                reportConsequence(v.second, "no key can reach this view: neither <StartView> nor a SwitchView key of a view that "
-                                 "can be reached names it");
-    }
-
-    void unusedKeys() {
-        for (const auto& k : keys_.byName)
-            if (!usedKeys_.count(k.first))
-                reportConsequence(k.second, "no view, pad, range trigger, shake or plug-in result uses this key");
-        for (const auto& r : rangeTriggers_.byName)
-            if (!usedRangeTriggers_.count(r.first))
-                reportConsequence(r.second, "no AccSetting's AxisRangeTrigger feeds this range trigger: it never presses a key");
-        for (const auto& a : accSettings_.byName)
-            if (!usedAccSettings_.count(a.first))
-                reportConsequence(a.second, "no view binds this AccSetting with <Acc>: its action never runs");
-    }
-
     struct TriggerTimes {
         int32_t mode = TRIGGER_MODE_NORMAL, firstTime = 500, repeatTime = 30, clickTime = 20;
     };
@@ -922,16 +985,13 @@ private:
     xmlNode* root_ = nullptr;
     Defined objects_, settings_, keys_, rangeTriggers_, accSettings_, fuzzyModules_, views_;
     std::map<std::string, TriggerTimes> triggerTimes_;
-    std::map<std::string, std::vector<std::string>> switchTargets_;  // key name -> views it switches to
-    std::map<std::string, std::vector<std::string>> viewKeys_;       // view name -> keys of its key map
-    std::set<std::string> usedKeys_, usedRangeTriggers_, usedAccSettings_;
-    std::string startViewName_;
 };
 
 // The module's own load of the file, on a platform of its own that records
 // nothing and never waits, so that this process's output and the module's
 // stay apart: true when it loads.
-bool loadAsTheModuleDoes(const std::string& path, const std::string& dataDirectory, C_LoadReport& report) {
+bool loadAsTheModuleDoes(const std::string& path, const std::string& dataDirectory, LoadFindings& report,
+                         std::vector<CheckFinding>& wholeFile) {
     platform::TraceSink quiet([](const std::string&) {});
     platform::RecordingPlatform silent(quiet, platform::RecordingPlatform::Time::Virtual, &platform::nativeLibraries());
     platform::setServices(&silent.services());
@@ -939,6 +999,7 @@ bool loadAsTheModuleDoes(const std::string& path, const std::string& dataDirecto
     {
         C_Cfg store(text::fromUtf8(dataDirectory));
         loads = store.check(text::fromUtf8(path), report) == 0;
+        WholeFile(store, report, wholeFile).run();
     }  // its workers and plug-ins gone before the platform they use
     platform::setServices(nullptr);
     return loads;
@@ -969,6 +1030,12 @@ CheckReport checkSettingsFile(const std::string& path, const std::string& dataDi
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     xmlSetGenericErrorFunc(oldGenericContext, oldGeneric);
     if (!doc || !xmlDocGetRootElement(doc.get())) {
+        const std::string limit = brokenReaderLimit(path);
+        if (!limit.empty()) {
+            if (report.findings.empty()) report.findings.push_back({0, 0, "", ""});
+            report.findings.front().message =
+                "XML: " + limit + ", more than the XML reader takes (the module refuses the file: XML format error.)";
+        }
         if (report.findings.empty()) return refused("the file holds no XML element: the module refuses it");
         report.refusal = report.findings.front();
         return report;
@@ -976,19 +1043,21 @@ CheckReport checkSettingsFile(const std::string& path, const std::string& dataDi
     report.findings.clear();  // warnings of a file that loads
 
     LoadFindings load;
-    report.loads = loadAsTheModuleDoes(path, dataDirectory, load);
+    std::vector<CheckFinding> wholeFile;
+    report.loads = loadAsTheModuleDoes(path, dataDirectory, load, wholeFile);
     // What the walk against the loaders' declarations finds comes first of
     // the findings of a line, as it did when the checker walked on its own.
     report.findings = load.structure;
     Checker(report.findings, dataDirectory).run(xmlDocGetRootElement(doc.get()));
+    report.findings.insert(report.findings.end(), wholeFile.begin(), wholeFile.end());
     // A refusal the checks above have no word for, on a line of its own.
     for (const CheckFinding& r : load.refusals) {
         const bool named = std::any_of(report.findings.begin(), report.findings.end(),
                                        [&](const CheckFinding& f) { return f.line == r.line; });
         if (named) continue;
         CheckFinding f = r;
-        f.message = "the module refuses the file here: " +
-                    (r.method.empty() ? r.message : "ERR:" + r.method + ":" + r.message);
+        f.message =
+            "the module refuses the file here: " + (r.method.empty() ? r.message : "ERR:" + r.method + ":" + r.message);
         report.findings.push_back(f);
     }
     if (!load.refusals.empty()) report.refusal = load.refusals.front();
