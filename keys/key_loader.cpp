@@ -29,7 +29,7 @@ bool directionFromText(const WString& dir, int32_t& direction) {
 const C_ElementSchema kKeyTriggerElement{{u"setting"}, {}};
 
 // The children of a Key element that the loader reads, found in one walk, in this order.
-enum KeyChild { TYPE, CONTENT, KEY_TRIGGER, VIEW, VIEW_INDEX, DIR, VIBRATION, PLAY_VOICE, LABEL, KEY_CHILDREN };
+enum KeyChild { TYPE, CONTENT, KEY_TRIGGER, VIEW, VIEW_INDEX, DIR, VIBRATION, PLAY_VOICE, KEY_CHILDREN };
 const C_ElementSchema kKeyElement{{u"name"},
                                   {{u"Type"},
                                    {u"Content"},
