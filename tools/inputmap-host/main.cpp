@@ -159,6 +159,16 @@ public:
         if (handset) handset->setHandsetView(viewIndex);
     }
 
+    // Answers name with value from now on.
+    void setSetting(const std::string& name, const std::string& value) {
+        for (Setting& s : settings_)
+            if (s.name == name) {
+                s.value = value;
+                return;
+            }
+        settings_.push_back({name, value});
+    }
+
     ModCallbackTable callbacks{};
     HandsetLink* handset = nullptr;  // the handset page, with --serve
 
@@ -209,6 +219,26 @@ std::string settingFromDataDir(const std::string& settingsFile, const std::strin
     const fs::path relative = to.lexically_relative(from);
     return fromError || toError || relative.empty() ? fileNameOf(settingsFile) : relative.generic_u8string();
 }
+
+// A reload of the handset page's settings: the module stopped, then started
+// on the file given, which the host names to it as the real host would.
+class ModuleRestarter final : public ModuleRestart {
+public:
+    ModuleRestarter(const Exports& mod, TracingHost& host, std::string dataDir)
+        : mod_(mod), host_(host), dataDir_(std::move(dataDir)) {}
+    void stopModule() override { mod_.exit(); }
+    bool startModule(const std::string& settingsFile) override {
+        host_.setSetting("ModuleSettingFile", settingFromDataDir(settingsFile, dataDir_));
+        const int32_t result = mod_.init(&host_);
+        out("Mod_Init -> " + std::to_string(result));
+        return result == 0;
+    }
+
+private:
+    const Exports& mod_;
+    TracingHost& host_;
+    std::string dataDir_;
+};
 
 // The folder of this program, where the module library is by default.
 std::string programFolder(const std::string& argv0) {
@@ -505,7 +535,8 @@ int run(const std::vector<std::string>& args) {
     std::unique_ptr<HandsetServer> server;
     if (!serveAddress.empty()) {
         std::string error;
-        server = startHandsetServer({serveAddress, settingsFile, handsetPageFolder(programFolder(args[0])), recordFile},
+        server = startHandsetServer({serveAddress, settingsFile, handsetPageFolder(programFolder(args[0])), recordFile,
+                                     dataDir},
                                     error);
         if (!server) {
             std::fprintf(stderr, "inputmap-host: %s\n", error.c_str());
@@ -572,7 +603,8 @@ int run(const std::vector<std::string>& args) {
     if (explain) out("    = " + initResultMeaning(result));
     bool played = true;
     if (server) {
-        if (result == 0) server->run(host.callbacks);
+        ModuleRestarter restarter(mod, host, dataDir);
+        if (result == 0) server->run(host.callbacks, restarter);
     } else {
         played = play(steps, host.callbacks, virtualClock, t0, openWindow, explain);
     }

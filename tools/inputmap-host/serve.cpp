@@ -23,15 +23,22 @@
 #include <vector>
 
 #include <civetweb.h>
+#include <nlohmann/json.hpp>
 #include <qrencode.h>
 
+#include "authoring.h"
 #include "handset_messages.h"
 #include "page_layout.h"
+#include "settings_watch.h"
 
 namespace {
 
 const char kSocketUri[] = "/handset";
 constexpr size_t kMaxQueuedCalls = 1024;
+// A save of the editor is larger than a call: its message may be this long.
+constexpr size_t kMaxEditorMessage = 64 * 1024;
+// How long the settings file must be left alone after a write before it is read.
+constexpr int kSettleMs = 150;
 
 // WebSocket close codes (RFC 6455).
 constexpr uint16_t kCloseNormal = 1000;
@@ -179,26 +186,38 @@ std::vector<std::string> machineHosts(bool ipv6) {
     return hosts;
 }
 
-// The calls for the module, made on one thread in the order they came.
+// The work of the module's thread, in the order it came: the page's calls,
+// the editor's messages and the reloads of the settings file.
+struct Work {
+    enum Kind { Call, Editor, Reload } kind = Call;
+    SessionStep step;     // Call
+    std::string message;  // Editor
+};
+
 class CallQueue {
 public:
     // False when full: the handset sends faster than the module takes calls.
-    bool push(SessionStep step, bool always = false) {
+    bool push(Work work, bool always = false) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!always && calls_.size() >= kMaxQueuedCalls) return false;
-        calls_.push_back(std::move(step));
+        calls_.push_back(std::move(work));
         ready_.notify_one();
         return true;
     }
-    // Waits for the next call; none once stop() has been called.
-    std::optional<SessionStep> next() {
+    bool push(SessionStep step, bool always = false) {
+        Work work;
+        work.step = std::move(step);
+        return push(std::move(work), always);
+    }
+    // Waits for the next work; none once stop() has been called.
+    std::optional<Work> next() {
         std::unique_lock<std::mutex> lock(mutex_);
         ready_.wait(lock, [&] { return stopped_ || !calls_.empty(); });
         if (stopped_) return std::nullopt;
         return take();
     }
-    // The calls still queued after the stop, without waiting.
-    std::optional<SessionStep> left() {
+    // The work still queued after the stop, without waiting.
+    std::optional<Work> left() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (calls_.empty()) return std::nullopt;
         return take();
@@ -210,14 +229,14 @@ public:
     }
 
 private:
-    SessionStep take() {
-        SessionStep step = std::move(calls_.front());
+    Work take() {
+        Work work = std::move(calls_.front());
         calls_.pop_front();
-        return step;
+        return work;
     }
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<SessionStep> calls_;
+    std::deque<Work> calls_;
     bool stopped_ = false;
 };
 
@@ -227,7 +246,7 @@ public:
     ~Server() override;
     bool start(const ServeOptions& options, std::string& error);
 
-    void run(const ModCallbackTable& module) override;
+    void run(const ModCallbackTable& module, ModuleRestart& restart) override;
     void vibrate() override { send(R"({"type":"vibrate"})"); }
     void setHandsetView(int32_t viewIndex) override {
         std::lock_guard<std::mutex> lock(linkMutex_);
@@ -263,6 +282,8 @@ private:
     }
     void call(const ModCallbackTable& module, SessionStep step);
     void record(const std::string& line);
+    void reload(ModuleRestart& restart);
+    void answerEditor(const std::string& message);
 
     static int onPage(mg_connection* conn, void* self);
     static int onConnect(const mg_connection* conn, void* self);
@@ -273,6 +294,9 @@ private:
 
     std::vector<PageFile> pages_;
     std::string token_, layout_;
+    std::string settingsFile_;
+    std::unique_ptr<SettingsAuthoring> authoring_;
+    SettingsWatch watch_;
     bool libraryStarted_ = false;
     mg_context* ctx_ = nullptr;
     CallQueue calls_;
@@ -317,7 +341,8 @@ bool Server::start(const ServeOptions& options, std::string& error) {
     if (!parseListen(options.listen, listen, error)) return false;
     pages_ = {{"/", "index.html", "text/html; charset=utf-8", {}},
               {"/handset.css", "handset.css", "text/css; charset=utf-8", {}},
-              {"/handset.js", "handset.js", "text/javascript; charset=utf-8", {}}};
+              {"/handset.js", "handset.js", "text/javascript; charset=utf-8", {}},
+              {"/editor.js", "editor.js", "text/javascript; charset=utf-8", {}}};
     for (PageFile& page : pages_) {
         const std::string path = options.pageFolder + "/" + page.file;
         std::ifstream in(path, std::ios::binary);
@@ -330,6 +355,8 @@ bool Server::start(const ServeOptions& options, std::string& error) {
     }
     layout_ = readPageLayout(options.settingsFile, error);
     if (layout_.empty()) return false;
+    settingsFile_ = options.settingsFile;
+    authoring_ = std::make_unique<SettingsAuthoring>(options.settingsFile, options.dataDirectory);
     if (!randomToken(token_)) {
         error = "no random pairing token from the operating system";
         return false;
@@ -390,8 +417,21 @@ bool Server::start(const ServeOptions& options, std::string& error) {
     return true;
 }
 
-void Server::run(const ModCallbackTable& module) {
-    while (std::optional<SessionStep> step = calls_.next()) call(module, std::move(*step));
+void Server::run(const ModCallbackTable& module, ModuleRestart& restart) {
+    authoring_->started();
+    std::string error;
+    Work reloadWork;
+    reloadWork.kind = Work::Reload;
+    if (!watch_.start(settingsFile_, [this, reloadWork] { calls_.push(reloadWork, true); }, kSettleMs, error))
+        say(error + "; the page will not follow changes of the file");
+    while (std::optional<Work> work = calls_.next()) {
+        switch (work->kind) {
+            case Work::Call: call(module, std::move(work->step)); break;
+            case Work::Editor: answerEditor(work->message); break;
+            case Work::Reload: reload(restart); break;
+        }
+    }
+    watch_.stop();
     {
         std::lock_guard<std::mutex> lock(linkMutex_);
         if (handset_) sendClose(handset_, kCloseGoingAway, "the host tool is stopping");
@@ -400,8 +440,50 @@ void Server::run(const ModCallbackTable& module) {
     // queues its disconnect event.
     mg_stop(ctx_);
     ctx_ = nullptr;
-    while (std::optional<SessionStep> step = calls_.left()) call(module, std::move(*step));
+    while (std::optional<Work> work = calls_.left())
+        if (work->kind == Work::Call) call(module, std::move(work->step));
     if (record_.is_open()) record_.close();
+}
+
+// The module on the settings file as it is now, when it loads; the page
+// redraws then, and shows the problems either way.
+void Server::reload(ModuleRestart& restart) {
+    const SettingsAuthoring::Reload result = authoring_->reload(restart);
+    using nlohmann::json;
+    if (result.applied) {
+        traceLine("settings reloaded");
+        std::string error;
+        std::string layout = readPageLayout(settingsFile_, error);
+        std::lock_guard<std::mutex> lock(linkMutex_);
+        if (!layout.empty()) layout_ = std::move(layout);
+        lastView_.reset();  // the module starts in its start view again
+        sendLocked(layout_);
+    } else {
+        say("the settings file changed and was not applied: the running settings stay");
+    }
+    for (const std::string& line : result.problems) say(line);
+    send(json{{"type", "problems"}, {"applied", result.applied}, {"lines", result.problems}}.dump(
+        -1, ' ', false, json::error_handler_t::replace));
+}
+
+// The editor's messages: a save written into the file (the reload follows
+// when the watch sees it), a macro text previewed.
+void Server::answerEditor(const std::string& message) {
+    using nlohmann::json;
+    const json request = json::parse(message, nullptr, false);
+    const std::string type = request.is_object() ? request.value("type", "") : "";
+    json answer;
+    if (type == "save") {
+        std::string error;
+        const bool saved = authoring_->save(message, error);
+        if (saved) say("the editor saved " + settingsFile_ + " (the old file is " + settingsFile_ + ".bak)");
+        answer = {{"type", "saved"}, {"ok", saved}, {"error", error}};
+    } else if (type == "preview" && request.contains("text") && request["text"].is_string()) {
+        answer = {{"type", "preview"}, {"text", request["text"]}, {"lines", authoring_->preview(request["text"])}};
+    } else {
+        answer = {{"type", "saved"}, {"ok", false}, {"error", "no editor request '" + type + "'"}};
+    }
+    send(answer.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 void Server::call(const ModCallbackTable& module, SessionStep step) {
@@ -523,11 +605,22 @@ int Server::onData(mg_connection* conn, int flags, char* data, size_t size, void
     if (opcode == MG_WEBSOCKET_OPCODE_PING || opcode == MG_WEBSOCKET_OPCODE_PONG) return 1;
     if (opcode != MG_WEBSOCKET_OPCODE_TEXT)
         return server.refuseMessage(conn, kClosePolicy, "malformed message: only whole text messages are read");
-    if (size > kMaxHandsetMessage)
+    // The editor's requests are JSON objects; the calls are session lines.
+    const bool editor = size > 0 && data[0] == '{';
+    const size_t limit = editor ? kMaxEditorMessage : kMaxHandsetMessage;
+    if (size > limit)
         return server.refuseMessage(conn, kCloseTooBig,
                                     "oversized message: " + std::to_string(size) + " bytes (at most " +
-                                        std::to_string(kMaxHandsetMessage) + ")");
+                                        std::to_string(limit) + ")");
     if (!whole) return server.refuseMessage(conn, kClosePolicy, "malformed message: only whole text messages are read");
+    if (editor) {
+        Work work;
+        work.kind = Work::Editor;
+        work.message.assign(data, size);
+        if (!server.calls_.push(std::move(work)))
+            return server.refuseMessage(conn, kClosePolicy, "too many calls waiting for the module");
+        return 1;
+    }
     SessionStep step;
     std::string why;
     if (!parseHandsetMessage(std::string(data, size), step, why))
