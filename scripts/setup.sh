@@ -9,7 +9,7 @@ want=(cmake ninja-build g++ libxml2-dev googletest libgtest-dev libbenchmark-dev
 want+=(pkg-config libx11-dev libxtst-dev libcanberra-dev xvfb evilwm x11-utils python3)
 want+=(clang libclang-rt-14-dev)  # the fuzz preset: libFuzzer and the sanitizer runtimes of clang
 # The host tool's handset page (--serve) and its browser test.
-want+=(libcivetweb-dev libqrencode-dev nlohmann-json3-dev chromium)
+want+=(libboost-dev libqrencode-dev nlohmann-json3-dev chromium)
 command -v npm >/dev/null || want+=(nodejs npm)
 if [[ "${1:-}" == "--win32" ]]; then
   want+=(g++-mingw-w64-i686 wine wine32:i386)
