@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The handset page in headless Chromium (scripts/setup.sh installs Chromium
-# and puppeteer-core).
-#   run.sh HOST-PROGRAM
+# and puppeteer-core); with "server", the server's own test over raw sockets,
+# which then runs the page test again under load.
+#   run.sh HOST-PROGRAM [server]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 if [[ ! -d "$here/node_modules/puppeteer-core" || ! -x /usr/bin/chromium ]]; then
   echo "the handset page test needs Chromium and puppeteer-core: run scripts/setup.sh" >&2
   exit 1
+fi
+if [[ "${2:-}" == server ]]; then
+  exec node "$here/server_test.mjs" "$1" "$here/handset.xml" "$here/page_test.mjs"
 fi
 exec node "$here/page_test.mjs" "$1" "$here/handset.xml"
