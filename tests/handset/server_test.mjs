@@ -8,6 +8,7 @@
 //   node server_test.mjs HOST-PROGRAM SETTINGS.xml PAGE-TEST
 import {spawn} from 'node:child_process';
 import {chmodSync, mkdtempSync, rmSync, symlinkSync, writeFileSync} from 'node:fs';
+import {createServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
 import {holdLoad, open} from './load.mjs';
@@ -229,6 +230,30 @@ try {
   const end = await exited;
   check('stops on SIGTERM', end.code === 0, JSON.stringify(end) + '\n' + messages);
   check('no server errors', !messages.includes('server:'), messages);
+
+  // IPv6, where the machine has it: the address in brackets, in the banner
+  // and in the Host the page is served for.
+  if (await new Promise((r) => { const probe = createServer().listen(0, '::1', () => probe.close(() => r(true))).on('error', () => r(false)); })) {
+    const v6 = spawn(hostProgram, ['--serve', '[::1]:0', settings], {stdio: ['ignore', 'ignore', 'pipe']});
+    let banner = '';
+    v6.stderr.on('data', (d) => { banner += d; });
+    const done = new Promise((r) => v6.on('exit', (code) => r(code)));
+    try {
+      const address = await until('the IPv6 address', () => (banner.match(/http:\/\/\[::1\]:\d+\/#[0-9a-f]{32}/) || [])[0]);
+      const v6port = Number(new URL(address).port);
+      for (const [h, want] of [[`[::1]:${v6port}`, 200], ['[::1]', 200], [`127.0.0.1:${v6port}`, 403]]) {
+        const s = await open(v6port, '::1');
+        s.socket.write(`GET / HTTP/1.1\r\nHost: ${h}\r\nConnection: close\r\n\r\n`);
+        await until('the IPv6 answer', () => s.ended);
+        check(`IPv6: page for ${h}`, statusOf(s) === want, head(s));
+      }
+    } finally {
+      v6.kill('SIGTERM');
+    }
+    check('IPv6: stops', (await done) === 0, banner);
+  } else {
+    console.log('no IPv6 loopback here: the IPv6 rows are left out');
+  }
 
   // The page's own test with the load held against every server it starts:
   // its host program is a stand-in that starts the real one and, once it
