@@ -38,6 +38,8 @@ constexpr auto kIdleTime = std::chrono::seconds(14);
 // and how long a failed accept waits before the next one.
 constexpr auto kCloseTime = std::chrono::seconds(2);
 constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
+// Messages waiting for a WebSocket peer to read them.
+constexpr size_t kMaxOutgoing = 1024;
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -95,6 +97,8 @@ public:
     void start(http::request<http::empty_body> request);
     void send(std::string text) {
         if (closing_ || ended_) return;
+        // A peer that sends but never reads would have its messages pile up.
+        if (outbox_.size() >= kMaxOutgoing) return end("it reads none of its messages");
         outbox_.push_back({std::make_shared<std::string>(std::move(text)), std::nullopt});
         pump();
     }
@@ -285,7 +289,7 @@ private:
 
     WebServerOptions options_;
     WebSocketHandler& handler_;
-    net::io_context io_{1};
+    net::io_context io_;
     tcp::acceptor acceptor_;
     net::steady_timer retry_;
     std::thread thread_;
