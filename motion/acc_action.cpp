@@ -1,5 +1,8 @@
 #include "motion/acc_action.h"
 
+#include <cstdio>
+#include <string>
+
 #include "platform/trace_context.h"
 
 #include "keys/cfg_key.h"
@@ -8,10 +11,42 @@
 #include "motion/range_trigger.h"
 #include "platform/platform.h"
 
+namespace {
+
+std::string number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return buffer;
+}
+
+std::string settingName(const C_CfgAccSetting& setting) { return "acc setting " + text::toUtf8(setting.name); }
+
+const char* shakeStateName(int32_t state) {
+    switch (state) {
+        case SHAKE_DETECTING: return "taking the peak";
+        case SHAKE_COOLING: return "cooling down";
+        default: return "idle";
+    }
+}
+
+}  // namespace
+
 void C_CfgAccActionAxisRangeTrigger::apply(const C_CfgAccSetting& setting) {
     const AccVector& a = setting.filter.angle;
     const double angle = axis == 'X' ? a.x : axis == 'Y' ? a.y : a.z;
-    if (rangeTrigger && rangeTrigger->worker) rangeTrigger->worker->setValue(angle + addToAngle);
+    C_RangeTriggerWorker* worker = rangeTrigger ? rangeTrigger->worker.get() : nullptr;
+    if (worker) worker->setValue(angle + addToAngle);
+    // Why a tilt did or did not press: the angles, the value read, its range.
+    platform::traceNote([&] {
+        std::string note = settingName(setting) + ": angles X " + number(a.x) + ", Y " + number(a.y) + ", Z " +
+                           number(a.z) + "; " + axis + (addToAngle > 0   ? " + " + number(addToAngle)
+                            : addToAngle < 0 ? " - " + number(-addToAngle)
+                                             : "") +
+                           " = " + number(angle + addToAngle);
+        if (!worker) return note + ", which feeds no range trigger";
+        const RangeEntry* entry = worker->current();
+        return note + (entry ? " falls in " + entry->label : " falls in no range: nothing is held");
+    });
 }
 
 void C_CfgAccActionAxisRangeTrigger::reset() {
@@ -38,7 +73,15 @@ bool ShakeDetector::feed(double magnitude, uint32_t now, double& peakOut) {
 
 void C_CfgAccActionSimpleShake::apply(const C_CfgAccSetting& setting, C_KeyPresser& presser) {
     double peak = 0;
-    if (!detector.feed(setting.filter.highPassMagnitude, platform::clock().tickCount(), peak)) return;
+    const bool fires = detector.feed(setting.filter.highPassMagnitude, platform::clock().tickCount(), peak);
+    platform::traceNote([&] {
+        std::string note = settingName(setting) + ": shake strength " + number(setting.filter.highPassMagnitude) +
+                           " (threshold " + number(detector.triggerThreshold) + "), ";
+        return note + (fires ? "a shake fires, peak " + number(peak) + "; cooling down for " +
+                                   std::to_string(detector.timeBetweenActions) + " ms from its start"
+                             : shakeStateName(detector.state));
+    });
+    if (!fires) return;
     platform::TraceScope scope([&] { return "a shake, peak " + std::to_string(peak); });
     if (key) presser.pressKey(key);
     // Every condition that holds the peak fires, in their order.

@@ -7,6 +7,8 @@ set -euo pipefail
 want=(cmake ninja-build g++ libxml2-dev googletest libgtest-dev libbenchmark-dev locales)
 # The X11 output and its tests: Xvfb, a small window manager, xprop.
 want+=(pkg-config libx11-dev libxtst-dev libcanberra-dev xvfb evilwm x11-utils python3)
+# Packages and the manual: dpkg-shlibdeps names the .deb's dependencies, man checks the page.
+want+=(dpkg-dev man-db)
 want+=(clang libclang-rt-14-dev)  # the fuzz preset: libFuzzer and the sanitizer runtimes of clang
 # The host tool's handset page (--serve) and its browser test.
 want+=(libboost-dev libqrencode-dev nlohmann-json3-dev chromium)

@@ -159,11 +159,12 @@ try {
   {
     const got = await drawn();
     const want = {
-      buttons: [['jump', '1'], ['toMenu', '9']],
+      // Keys with a Label show it in place of their name.
+      buttons: [['Jump!', '1'], ['toMenu', '9']],
       circles: [[100, 100, 80, 'pad'], [100, 100, 15, 'dead']],
       // The mouse pad, the two-way pad and the dead zone between its halves.
       rects: [[0, 200, 360, 200, 'mouse'], [200, 30, 150, 60, 'pad'], [265, 30, 19, 60, 'dead']],
-      labels: ['mouse pad', '\u25C0 prev', 'next \u25B6', '\u25B2 up', '\u25BC down', '\u25C0', 'left', '\u25B6', 'right'],
+      labels: ['mouse pad', '\u25C0 prev', 'next \u25B6', '\u25B2 up', '\u25BC down', '\u25C0', 'steer left', '\u25B6', 'right'],
     };
     check('the view as laid out', JSON.stringify(got) === JSON.stringify(want), JSON.stringify(got));
   }
@@ -263,6 +264,9 @@ try {
     await tilt(cdp, -G * 0.5, 0, G * Math.sqrt(0.75));
     await until('the tilt\'s key', () => has(from, 'keybd_event vk=0x54 scan=0x14 flags=0x0'));
     check('tilt samples in g', samples(from).some((v) => near(v, [-0.5, 0, 0.866])), samples(from).slice(0, 3).join('\n'));
+    // The view binds an accelerometer setting: the page shows the tilt.
+    const shown = await page.$eval('#tilt', (n) => ({hidden: n.hidden, side: Number(n.dataset.side), text: n.textContent}));
+    check('tilt shown', !shown.hidden && shown.side === -30, JSON.stringify(shown));
     const back = mark();
     await tilt(cdp, 0, 0, G);
     await until('the phone at rest', () => samples(back).some((v) => near(v, [0, 0, 1])));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The handset page in headless Chromium (scripts/setup.sh installs Chromium
-# and puppeteer-core); with "server", the server's own test over raw sockets,
+# and puppeteer-core): the page against the module, and its fit on screens
+# held either way; with "server", the server's own test over raw sockets,
 # which then runs the page test again under load.
 #   run.sh HOST-PROGRAM [server]
 set -euo pipefail
@@ -12,4 +13,8 @@ fi
 if [[ "${2:-}" == server ]]; then
   exec node "$here/server_test.mjs" "$1" "$here/handset.xml" "$here/page_test.mjs"
 fi
-exec node "$here/page_test.mjs" "$1" "$here/handset.xml"
+examples="$here/../../examples"
+status=0
+node "$here/page_test.mjs" "$1" "$here/handset.xml" || status=1
+node "$here/fit_test.mjs" "$1" "$examples/demo.xml" "$examples/presenter_mousepad.xml" "$examples/shooter_pad.xml" || status=1
+exit $status

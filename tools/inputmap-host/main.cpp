@@ -31,6 +31,7 @@
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
 #include "platform/recording/recording_platform.h"
+#include "install_paths.h"
 #include "serve.h"
 #include "session.h"
 
@@ -48,7 +49,8 @@ const char kUsage[] =
     "Loads the input-mapping module, starts it on SETTINGS.xml, plays the host calls of\n"
     "SESSION and stops it. The module's lines and the host's trace go to standard output.\n"
     "\n"
-    "  --module LIB          the module library (default: the one beside this program)\n"
+    "  --module LIB          the module library (default: the one beside this program, or\n"
+    "                        the installed one)\n"
     "  --data-dir DIR        the data directory handed to the module, where it finds\n"
     "                        sound files and plug-ins (default: the settings file's folder)\n"
     "  --setting NAME=VALUE  answer the host setting NAME with VALUE (default for\n"
@@ -66,8 +68,10 @@ const char kUsage[] =
     "  --explain             follow every trace line with what it does and where it came\n"
     "                        from (view, button or pad, key, text, trigger), show view\n"
     "                        switches, pauses and dropped input on lines of their own,\n"
-    "                        each session call before it is made, and what Mod_Init's\n"
-    "                        answer means (the module's recording build)\n"
+    "                        each session call before it is made, what Mod_Init's answer\n"
+    "                        means, and for each accelerometer sample the filtered angles,\n"
+    "                        the range the value falls in and the shake detector's state\n"
+    "                        (the module's recording build)\n"
     "  --check               load and stop the module without playing anything, then name\n"
     "                        on standard error every problem of SETTINGS.xml with its\n"
     "                        line, as FILE:LINE: <Element>: message (the Linux build)\n"
@@ -96,12 +100,6 @@ const char kUsage[] =
     "Exit status: 0 when Mod_Init returned 0, 1 when it failed, 2 for bad usage, a\n"
     "bad session line or a window that could not be opened; 3 with --strict --check\n"
     "when a problem was found and with --macro when it warned.\n";
-
-#if defined(_WIN32)
-const char kDefaultModule[] = "inputmap.dll";
-#else
-const char kDefaultModule[] = "libinputmap.so";
-#endif
 
 // With --virtual-time --time, the host's own lines get the virtual time in
 // front, as the module's lines do.
@@ -411,7 +409,7 @@ int run(const std::vector<std::string>& args) {
             return 2;
         }
     }
-    if (module.empty()) module = programFolder(args[0]) + "/" + kDefaultModule;
+    if (module.empty()) module = defaultModulePath(programFolder(args[0]));
 
     // Read by the module's recording backend when it loads.
     if (!joystick.empty()) setEnvironment("INPUTMAP_JOYSTICK", joystick.c_str());
@@ -457,7 +455,7 @@ int run(const std::vector<std::string>& args) {
     std::unique_ptr<HandsetServer> server;
     if (!serveAddress.empty()) {
         std::string error;
-        server = startHandsetServer({serveAddress, settingsFile, programFolder(args[0]) + "/handset-page", recordFile},
+        server = startHandsetServer({serveAddress, settingsFile, handsetPageFolder(programFolder(args[0])), recordFile},
                                     error);
         if (!server) {
             say(error);

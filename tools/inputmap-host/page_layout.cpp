@@ -151,11 +151,14 @@ std::string readPageLayout(const std::string& settingsFile, std::string& error) 
     // the first key of a name counts, as in the key list.
     std::set<WString> keyNames, switchKeys;
     json viewNumbers = json::object();
+    json labels = json::object();  // key name to the text the page shows for it
     CXmlNodeListWrapper keys = root.child(u"KeyList").children(u"Key");
     for (int32_t i = 0; i < keys.count(); ++i) {
         CXmlNodeWrapper key = keys.item(i);
         WString name = key.attribute(u"name"), type, view;
         if (name.empty() || !keyNames.insert(name).second) continue;
+        WString label;
+        if (childText(key, u"Label", label) && !label.empty()) labels[utf8(name)] = utf8(label);
         if (!childText(key, u"Type", type) || type != u"SwitchView") continue;
         switchKeys.insert(name);
         int32_t index = -1;
@@ -198,15 +201,27 @@ std::string readPageLayout(const std::string& settingsFile, std::string& error) 
             json pad = twoWayPad(twoWays.item(k));
             if (!pad.is_null()) twoWayPads.push_back(pad);
         }
+        // The accelerometer settings the view binds: the page shows the tilt then.
+        json acc = json::array();
+        CXmlNodeListWrapper accs = element.children(u"Acc");
+        for (int32_t k = 0; k < accs.count(); ++k) {
+            const WString accName = accs.item(k).text();
+            if (!accName.empty()) acc.push_back(utf8(accName));
+        }
         views.push_back({{"name", utf8(name)},
                          {"buttons", jsonButtons},
                          {"dirPads", dirPads},
                          {"twoWayPads", twoWayPads},
-                         {"mousePad", mousePad(element)}});
+                         {"mousePad", mousePad(element)},
+                         {"acc", acc}});
     }
 
     WString start;
     childText(root, u"StartView", start);
-    json layout = {{"type", "layout"}, {"startView", utf8(start)}, {"viewNumbers", viewNumbers}, {"views", views}};
+    json layout = {{"type", "layout"},
+                   {"startView", utf8(start)},
+                   {"viewNumbers", viewNumbers},
+                   {"labels", labels},
+                   {"views", views}};
     return layout.dump(-1, ' ', false, json::error_handler_t::replace);
 }

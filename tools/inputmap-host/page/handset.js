@@ -19,6 +19,7 @@
   const buttons = document.getElementById('buttons');
   const statusLine = document.getElementById('status');
   const viewName = document.getElementById('view-name');
+  const tilt = document.getElementById('tilt');
 
   const token = location.hash.slice(1);
   let socket = null;
@@ -111,6 +112,11 @@
     return node;
   }
 
+  // What the page shows for a key: its Label in the settings, or its name.
+  function named(key) {
+    return (key && layout && layout.labels && layout.labels[key]) || key;
+  }
+
   function label(parent, x, y, text, cls = 'label', size = 13) {
     if (!text) return;
     const t = svg('text', {x, y, class: cls, 'font-size': size / scale}, parent);
@@ -124,10 +130,14 @@
     label(parent, x, y + 8 / scale, name, 'label', 11);
   }
 
-  // The farthest corner of the view's pads: a view larger than the screen
-  // is drawn smaller, never larger, so that touches keep their units.
+  // The farthest corner of the view's pads and mouse pad: a view larger than
+  // the screen is drawn smaller, never larger, so that touches keep their units.
   function extent(v) {
     let right = 0, bottom = 0;
+    if (v.mousePad) {
+      right = v.mousePad.x + v.mousePad.width;
+      bottom = v.mousePad.y + v.mousePad.height;
+    }
     for (const p of v.dirPads) {
       const w = p.shape === 'Square' ? p.widths.reduce((a, b) => a + b, 0) : p.outRadius;
       const h = p.shape === 'Square' ? p.heights.reduce((a, b) => a + b, 0) : p.outRadius;
@@ -155,10 +165,10 @@
                    x2: p.x + r1 * Math.cos(a), y2: p.y - r1 * Math.sin(a), class: 'divider'}, g);
     }
     const mid = (Math.max(p.inRadius, 0) + p.outRadius) / 2;
-    label(g, p.x, p.y - mid, p.keys.up && `\u25B2 ${p.keys.up}`);
-    label(g, p.x, p.y + mid, p.keys.down && `\u25BC ${p.keys.down}`);
-    sideLabel(g, p.x - mid, p.y, '\u25C0', p.keys.left);
-    sideLabel(g, p.x + mid, p.y, '\u25B6', p.keys.right);
+    label(g, p.x, p.y - mid, p.keys.up && `\u25B2 ${named(p.keys.up)}`);
+    label(g, p.x, p.y + mid, p.keys.down && `\u25BC ${named(p.keys.down)}`);
+    sideLabel(g, p.x - mid, p.y, '\u25C0', named(p.keys.left));
+    sideLabel(g, p.x + mid, p.y, '\u25B6', named(p.keys.right));
   }
 
   function drawSquare(g, p) {
@@ -172,10 +182,10 @@
       }
     }
     const cx = p.x + (xs[1] + xs[2]) / 2, cy = p.y + (ys[1] + ys[2]) / 2;
-    label(g, cx, p.y + ys[1] / 2, p.keys.up && `\u25B2 ${p.keys.up}`);
-    label(g, cx, p.y + (ys[2] + ys[3]) / 2, p.keys.down && `\u25BC ${p.keys.down}`);
-    sideLabel(g, p.x + xs[1] / 2, cy, '\u25C0', p.keys.left);
-    sideLabel(g, p.x + (xs[2] + xs[3]) / 2, cy, '\u25B6', p.keys.right);
+    label(g, cx, p.y + ys[1] / 2, p.keys.up && `\u25B2 ${named(p.keys.up)}`);
+    label(g, cx, p.y + (ys[2] + ys[3]) / 2, p.keys.down && `\u25BC ${named(p.keys.down)}`);
+    sideLabel(g, p.x + xs[1] / 2, cy, '\u25C0', named(p.keys.left));
+    sideLabel(g, p.x + (xs[2] + xs[3]) / 2, cy, '\u25B6', named(p.keys.right));
   }
 
   // Two halves along the pad's axis with the dead zone between them: the
@@ -211,8 +221,8 @@
       return [r.x + r.width / 2, r.y + r.height / 2];
     };
     const [firstKey, secondKey] = horizontal
-      ? [p.keys.left && `\u25C0 ${p.keys.left}`, p.keys.right && `${p.keys.right} \u25B6`]
-      : [p.keys.up && `\u25B2 ${p.keys.up}`, p.keys.down && `\u25BC ${p.keys.down}`];
+      ? [p.keys.left && `\u25C0 ${named(p.keys.left)}`, p.keys.right && `${named(p.keys.right)} \u25B6`]
+      : [p.keys.up && `\u25B2 ${named(p.keys.up)}`, p.keys.down && `\u25BC ${named(p.keys.down)}`];
     if (firstEnd > 0) label(g, ...centre(0, firstEnd), firstKey);
     if (secondStart < length) label(g, ...centre(secondStart, length), secondKey);
   }
@@ -247,6 +257,7 @@
     forgetInput();
     buttons.replaceChildren();
     for (const b of view ? view.buttons : []) buttons.appendChild(makeButton(b));
+    tilt.hidden = !(view && view.acc && view.acc.length > 0);
     draw();
   }
 
@@ -261,7 +272,7 @@
     node.type = 'button';
     node.className = b.switch ? 'key switch' : 'key';
     node.dataset.code = b.code;
-    node.append(b.key);
+    node.append(named(b.key));
     const code = document.createElement('small');
     code.textContent = b.code;
     node.appendChild(code);
@@ -371,6 +382,19 @@
     if (!a || a.x === null || a.y === null || a.z === null) return;
     samples++;
     send(`acc ${(a.x / G).toFixed(4)} ${(a.y / G).toFixed(4)} ${(a.z / G).toFixed(4)}`);
+    if (!tilt.hidden) showTilt(a);
+  }
+
+  // The phone's tilt to the side and forward, in degrees, for views that
+  // steer by tilt: what the accelerometer settings will turn into keys.
+  function showTilt(a) {
+    const degrees = (v) => Math.round(v * 180 / Math.PI);
+    const side = degrees(Math.atan2(a.x, Math.hypot(a.y, a.z)));
+    const forward = degrees(Math.atan2(a.y, Math.hypot(a.x, a.z)));
+    tilt.textContent = `tilt ${side < 0 ? '\u25C0' : '\u25B6'} ${Math.abs(side)}\u00B0 ` +
+                       `${forward < 0 ? '\u25BC' : '\u25B2'} ${Math.abs(forward)}\u00B0`;
+    tilt.dataset.side = side;
+    tilt.dataset.forward = forward;
   }
   window.addEventListener('devicemotion', onMotion);
 
