@@ -8,7 +8,9 @@
 #include <optional>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count of the heap (its allocator interface,
+// whose header not every compiler installs).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #define INPUTMAP_SANITIZER_HEAP 1
 #elif defined(__GLIBC__) || defined(__linux__)
 #include <malloc.h>
