@@ -29,7 +29,8 @@ export async function holdLoad(port, host = '127.0.0.1', count = 200) {
   };
   await Promise.all(Array.from({length: count}, keepOne));
   const text = `GET / HTTP/1.1\r\nHost: ${host}:${port}\r\n`;
-  load.slow = await open(port, host);
+  // A server that is stopping meanwhile refuses it: then there is none.
+  load.slow = await open(port, host).catch(() => ({ended: true, socket: {destroy() {}, write() {}}}));
   let i = 0;
   load.slow.timer = setInterval(() => { if (!load.slow.ended) load.slow.socket.write(text[i++ % text.length]); }, 500);
   load.drop = () => {

@@ -328,8 +328,9 @@ bool Server::start(const ServeOptions& options, std::string& error) {
     web.log = [](const std::string& text) { say(text); };
     const std::string where = listen_.host + ":" + std::to_string(listen_.port);
     std::string why;
-    web_ = startWebServer(std::move(web), *this, why);
-    if (!web_) {
+    web_ = makeWebServer(std::move(web), *this);
+    if (!web_->listen(why)) {
+        web_.reset();
         error = "cannot listen on " + where + ": " + why;
         return false;
     }

@@ -185,7 +185,7 @@ public:
         if (thread_.joinable()) stop({1001, std::string()});
     }
 
-    bool listen(std::string& error) {
+    bool listen(std::string& error) override {
         beast::error_code ec;
         const net::ip::address address = net::ip::make_address(options_.address, ec);
         const tcp::endpoint endpoint(address, static_cast<unsigned short>(options_.port));
@@ -472,8 +472,6 @@ void SocketSession::end(const std::string& why) {
 
 }  // namespace
 
-std::unique_ptr<WebServer> startWebServer(WebServerOptions options, WebSocketHandler& handler, std::string& error) {
-    auto server = std::make_unique<Server>(std::move(options), handler);
-    if (!server->listen(error)) return nullptr;
-    return server;
+std::unique_ptr<WebServer> makeWebServer(WebServerOptions options, WebSocketHandler& handler) {
+    return std::make_unique<Server>(std::move(options), handler);
 }

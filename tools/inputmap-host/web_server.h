@@ -74,6 +74,9 @@ class WebServer {
 public:
     using Connection = WebSocketHandler::Connection;
     virtual ~WebServer() = default;  // stop() first
+    // Listens and starts the thread, whose calls of the handler may then use
+    // this object; false with error set when it cannot listen.
+    virtual bool listen(std::string& error) = 0;
     virtual unsigned port() const = 0;
     // Any thread. Queued behind what is already queued for the connection;
     // nothing once it has ended.
@@ -85,5 +88,5 @@ public:
     virtual void stop(const WebClose& frame) = 0;
 };
 
-// Listens and starts the thread; null with error set when it cannot listen.
-std::unique_ptr<WebServer> startWebServer(WebServerOptions options, WebSocketHandler& handler, std::string& error);
+// A server not yet listening.
+std::unique_ptr<WebServer> makeWebServer(WebServerOptions options, WebSocketHandler& handler);
