@@ -26,6 +26,7 @@
 
 #include "handset_messages.h"
 #include "page_layout.h"
+#include "printable.h"
 #include "web_server.h"
 
 namespace {
@@ -38,7 +39,8 @@ constexpr uint16_t kCloseGoingAway = 1001;
 constexpr uint16_t kClosePolicy = 1008;
 constexpr uint16_t kCloseTooBig = 1009;
 
-void say(const std::string& text) { std::fprintf(stderr, "inputmap-host: %s\n", text.c_str()); }
+// What a peer sent (a Host, an Origin) is shown, not acted on by the terminal.
+void say(const std::string& text) { std::fprintf(stderr, "inputmap-host: %s\n", printable(text).c_str()); }
 
 // One line of the trace, written whole so that lines of other threads do not
 // cut into it.
