@@ -26,7 +26,8 @@ bool holdsPress(const C_TriggerJob& job, int32_t type) {
             return type == KEY_TYPE_CLICK ? job.state == TRIGGER_JOB_PRESSED : job.state == TRIGGER_JOB_WAIT_PRESS;
         case TRIGGER_MODE_CLICK: return job.state == TRIGGER_JOB_PRESSED;
         case TRIGGER_MODE_ONCE:
-            return (type == KEY_TYPE_BUTTON || type == KEY_TYPE_CLICK) && job.state == TRIGGER_JOB_PRESSED;
+            return (type == KEY_TYPE_BUTTON || type == KEY_TYPE_CLICK || type == KEY_TYPE_VJ) &&
+                   job.state == TRIGGER_JOB_PRESSED;
         default: return false;
     }
 }
@@ -70,13 +71,19 @@ TriggerAction clickStep(C_TriggerJob& job, uint32_t elapsed) {
 }
 
 TriggerAction onceStep(C_TriggerJob& job, int32_t type, uint32_t elapsed) {
-    const bool held = type == KEY_TYPE_BUTTON || type == KEY_TYPE_CLICK;  // let go later
+    // Button and Click keys are let go after their time. A joystick key's
+    // DOWN script leaves buttons down and axes deflected that only its UP
+    // script takes back: the job holds them until the key is let go (its
+    // stop), so that nothing stays pressed on the joystick. A String key's
+    // press is complete.
+    const bool timed = type == KEY_TYPE_BUTTON || type == KEY_TYPE_CLICK;
+    const bool held = timed || type == KEY_TYPE_VJ;
     if (job.state == TRIGGER_JOB_NEW) {
         job.state = held ? TRIGGER_JOB_PRESSED : TRIGGER_JOB_FINISHED;
-        if (held) job.remaining = type == KEY_TYPE_BUTTON ? ms(job.clickTime) : 2;
+        if (timed) job.remaining = type == KEY_TYPE_BUTTON ? ms(job.clickTime) : 2;
         return TriggerAction::Press;
     }
-    if (job.state == TRIGGER_JOB_PRESSED && held) {
+    if (job.state == TRIGGER_JOB_PRESSED && timed) {
         if (!countDown(job, elapsed)) return TriggerAction::None;
         job.state = TRIGGER_JOB_FINISHED;
         return TriggerAction::Release;

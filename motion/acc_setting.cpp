@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/trace_context.h"
+
 namespace {
 
 // Degrees to radians as the settings have always been read: 6.283, not 2 pi.
@@ -39,6 +41,15 @@ void C_CfgAccSetting::processSample(C_KeyPresser& presser, double x, double y, d
         const double t = radians(rotateZ), nx = x * std::cos(t) - y * std::sin(t);
         y = x * std::sin(t) + y * std::cos(t);
         x = nx;
+    }
+    // The filters feed every output back into the next step: one NaN or
+    // infinity would stay in them for good (inf - inf is NaN), and no tilt or
+    // shake would ever be seen again. Such a sample, or one that the rotation
+    // took beyond the double range, is dropped and leaves no trace.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        platform::traceNote(
+            [&] { return "acc setting " + text::toUtf8(name) + ": the sample is dropped, a value is not finite"; });
+        return;
     }
     AccFilterState& f = filter;
     f.raw = {x, y, z};

@@ -35,7 +35,8 @@ struct C_CfgAccSetting {
     C_CfgAccSetting(double rate, double lowPassConst, double highPassConst);
 
     // Rotates a copy of the sample, runs the filter steps the action asks for,
-    // then the action; presser presses the keys a shake starts.
+    // then the action; presser presses the keys a shake starts. A sample that
+    // is not finite is dropped: nothing is updated and the action does not run.
     void processSample(C_KeyPresser& presser, double x, double y, double z);
 
     WString name;

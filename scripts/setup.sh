@@ -7,6 +7,9 @@ set -euo pipefail
 want=(cmake ninja-build g++ libxml2-dev googletest libgtest-dev libbenchmark-dev locales)
 # The X11 output and its tests: Xvfb, a small window manager, xprop.
 want+=(pkg-config libx11-dev libxtst-dev libcanberra-dev xvfb evilwm x11-utils python3)
+# The keyboard layout of the Linux outputs (xkbcommon, with the X display's
+# keymap read over XCB), and setxkbmap for the tests on other layouts.
+want+=(libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev xkb-data x11-xkb-utils)
 # Packages and the manual: dpkg-shlibdeps names the .deb's dependencies, man checks the page.
 want+=(dpkg-dev man-db)
 want+=(clang libclang-rt-14-dev)  # the fuzz preset: libFuzzer and the sanitizer runtimes of clang

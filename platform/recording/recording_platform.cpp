@@ -219,7 +219,7 @@ void RecordingPlatform::mouseEvent(uint32_t flags, int32_t dx, int32_t dy) {
 uint32_t RecordingPlatform::mapVirtualKey(uint32_t code, uint32_t mapType) {
     if (next_) return next_->input->mapVirtualKey(code, mapType);
     if (mapType != 0) return 0;  // only virtual key to scan code is needed
-    return usLayoutScanCode(code);
+    return layout_.scanCode(code);
 }
 
 int16_t RecordingPlatform::getKeyState(int vk) {

@@ -66,6 +66,14 @@ public:
     // as on a real desktop. Handles are positions in the list.
     void openWindow(WString title);
     void setVersion(uint32_t version) { version_ = version; }
+    // The keyboard layout that VkKeyScanW and MapVirtualKeyW (map type 0)
+    // answer from: the US-English one unless a host shows what a text types
+    // on another.
+    struct Layout {
+        uint16_t (*keyScan)(char16_t) = &usLayoutKeyScan;
+        uint32_t (*scanCode)(uint32_t) = &usLayoutScanCode;
+    };
+    void setLayout(const Layout& layout) { layout_ = layout; }
     // The HID device paths; listing fails while hidAvailable is false.
     void setHidDevices(std::vector<WString> paths, bool hidAvailable = true);
     // What the joystick client's connect answers, and the device path that a
@@ -95,7 +103,7 @@ public:
     void sendMouseInputs(const MouseInput* inputs, size_t count) override;
     void mouseEvent(uint32_t flags, int32_t dx, int32_t dy) override;
     uint32_t mapVirtualKey(uint32_t code, uint32_t mapType) override;
-    uint16_t vkKeyScan(char16_t c) override { return next_ ? next_->input->vkKeyScan(c) : usLayoutKeyScan(c); }
+    uint16_t vkKeyScan(char16_t c) override { return next_ ? next_->input->vkKeyScan(c) : layout_.keyScan(c); }
     int16_t getKeyState(int vk) override;
     bool getKeyboardState(uint8_t state[256]) override;
     bool setKeyboardState(const uint8_t state[256]) override;
@@ -146,6 +154,7 @@ private:
     const Services* next_ = nullptr;
     VirtualClock virtualClock_;
     uint32_t version_ = 0x1DB10106;  // 6.1 build 7601: bit 31 clear, the NT family
+    Layout layout_;
     mutable std::mutex stateMutex_;  // guards keyState_, mouseButtons_, hostPauseBudget_, windows_, pending_ and the HID and joystick script
     uint8_t keyState_[256] = {};
     uint32_t mouseButtons_ = 0;  // MOUSE_LEFTDOWN and MOUSE_RIGHTDOWN bits of the buttons held

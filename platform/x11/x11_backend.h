@@ -11,12 +11,14 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/real_clock.h"
+#include "platform/xkb/xkb_layout.h"
 
 struct ca_context;
 
@@ -65,9 +67,12 @@ private:
     // The open display, opening it on first use; null when there is none.
     // Handles the events that arrived meanwhile (keyboard mapping changes).
     Display* display(Lock& lock);
+    // Reads the layout of the server's keyboard map and the key codes of
+    // the virtual keys on it.
     void loadKeyCodes();
-    // The key code that sends vk, binding its key symbol to a spare key code
-    // when the keyboard map has none; 0 for a virtual key without a symbol.
+    // The key code that sends vk, binding its US key symbol to a spare key
+    // code when the keyboard map has no key for it; 0 for a virtual key
+    // without a symbol.
     KeyCode keyCodeFor(uint8_t vk);
     void sendKey(uint8_t vk, bool up);
     void sendButtons(uint32_t flags);
@@ -94,12 +99,10 @@ private:
     bool opened_ = false;  // an open was tried
     bool lost_ = false;    // the server closed the connection
     int xkbEvent_ = 0;     // the keyboard extension's first event type
+    std::unique_ptr<XkbLayout> layout_;  // null when the map cannot be read
+    bool layoutWarned_ = false;
     KeyCode keyCodes_[256] = {};
     bool pressed_[256] = {};  // key codes this connection holds down
 };
-
-// Which key symbol a virtual key sends, for the US virtual-key set; 0 when
-// none.
-unsigned long keySymOfVirtualKey(uint8_t vk);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The connection: opened on first use, errors of its requests kept to itself,
-// and the virtual keys' key codes on the server's keyboard map.
+// and the keyboard layout of the server's keyboard map.
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -35,41 +36,7 @@ void onConnectionLost(Display*, void* lost) {
     *static_cast<bool*>(lost) = true;
 }
 
-struct VkSym {
-    uint8_t vk;
-    KeySym sym;
-};
-
-// The virtual keys of a US keyboard and the key symbols they send. Letters
-// and digits follow below; the generic Shift, Ctrl and Alt are the left ones.
-const VkSym kVkSyms[] = {
-    {0x03, XK_Break},        {0x08, XK_BackSpace},    {0x09, XK_Tab},         {0x0C, XK_Clear},
-    {0x0D, XK_Return},       {0x10, XK_Shift_L},      {0x11, XK_Control_L},   {0x12, XK_Alt_L},
-    {0x13, XK_Pause},        {0x14, XK_Caps_Lock},    {0x1B, XK_Escape},      {0x20, XK_space},
-    {0x21, XK_Prior},        {0x22, XK_Next},         {0x23, XK_End},         {0x24, XK_Home},
-    {0x25, XK_Left},         {0x26, XK_Up},           {0x27, XK_Right},       {0x28, XK_Down},
-    {0x29, XK_Select},       {0x2A, XK_Print},        {0x2B, XK_Execute},     {0x2C, XK_Print},
-    {0x2D, XK_Insert},       {0x2E, XK_Delete},       {0x2F, XK_Help},        {0x5B, XK_Super_L},
-    {0x5C, XK_Super_R},      {0x5D, XK_Menu},         {0x6A, XK_KP_Multiply}, {0x6B, XK_KP_Add},
-    {0x6C, XK_KP_Separator}, {0x6D, XK_KP_Subtract},  {0x6E, XK_KP_Decimal},  {0x6F, XK_KP_Divide},
-    {0x90, XK_Num_Lock},     {0x91, XK_Scroll_Lock},  {0xA0, XK_Shift_L},     {0xA1, XK_Shift_R},
-    {0xA2, XK_Control_L},    {0xA3, XK_Control_R},    {0xA4, XK_Alt_L},       {0xA5, XK_Alt_R},
-    {0xBA, XK_semicolon},    {0xBB, XK_equal},        {0xBC, XK_comma},       {0xBD, XK_minus},
-    {0xBE, XK_period},       {0xBF, XK_slash},        {0xC0, XK_grave},       {0xDB, XK_bracketleft},
-    {0xDC, XK_backslash},    {0xDD, XK_bracketright}, {0xDE, XK_apostrophe},
-};
-
 }  // namespace
-
-unsigned long keySymOfVirtualKey(uint8_t vk) {
-    if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-    if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-    if (vk >= 0x60 && vk <= 0x69) return XK_KP_0 + (vk - 0x60);
-    if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);  // F1..F24
-    for (const VkSym& e : kVkSyms)
-        if (e.vk == vk) return e.sym;
-    return NoSymbol;
-}
 
 X11Backend::~X11Backend() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -108,42 +75,59 @@ Display* X11Backend::display(Lock&) {
             XSetIOErrorExitHandler(d, onConnectionLost, &lost_);
             // Our key events must not wait behind another client's grab.
             XTestGrabControl(d, True);
-            // Changes of the keyboard map (another layout, new symbols) move
-            // the virtual keys' key codes.
+            // Changes of the keyboard map (another layout, new symbols) and
+            // a switch to another group of it change the layout.
             int opcode, xkbError, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
-            if (XkbQueryExtension(d, &opcode, &xkbEvent_, &xkbError, &xkbMajor, &xkbMinor))
+            if (XkbQueryExtension(d, &opcode, &xkbEvent_, &xkbError, &xkbMajor, &xkbMinor)) {
                 XkbSelectEvents(d, XkbUseCoreKbd, XkbMapNotifyMask | XkbNewKeyboardNotifyMask,
                                 XkbMapNotifyMask | XkbNewKeyboardNotifyMask);
+                XkbSelectEventDetails(d, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
+            }
             display_ = d;
             loadKeyCodes();
         }
     }
     if (!display_ || lost_) return nullptr;
+    bool changed = false;
     while (XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == MappingNotify && event.xmapping.request != MappingPointer) {
             XRefreshKeyboardMapping(&event.xmapping);
-            loadKeyCodes();
+            changed = true;
         } else if (xkbEvent_ && event.type == xkbEvent_) {
             auto* xkb = reinterpret_cast<XkbEvent*>(&event);
             if (xkb->any.xkb_type == XkbMapNotify) XkbRefreshKeyboardMapping(&xkb->map);
-            loadKeyCodes();
+            changed = changed || xkb->any.xkb_type != XkbStateNotify || (xkb->state.changed & XkbGroupStateMask);
         }
     }
+    if (changed) loadKeyCodes();  // once for a burst of changes
     return display_;
 }
 
+// The layout of the map as the server has it now: the key codes of the
+// virtual keys and the characters they type. A server without the keyboard
+// extension gets the US virtual keys on the keys of their US symbols.
 void X11Backend::loadKeyCodes() {
+    std::string error;
+    layout_ = XkbLayout::ofX11(XGetXCBConnection(display_), &error);
+    if (!layout_ && !layoutWarned_) {
+        std::fprintf(stderr, "inputmap: %s; keys are typed as on a US keyboard\n", error.c_str());
+        layoutWarned_ = true;
+    }
     for (int vk = 0; vk < 256; ++vk) {
-        KeySym sym = keySymOfVirtualKey(static_cast<uint8_t>(vk));
-        keyCodes_[vk] = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+        if (layout_) {
+            keyCodes_[vk] = static_cast<KeyCode>(layout_->keycodeOf(static_cast<uint8_t>(vk)));
+        } else {
+            const KeySym sym = usKeySym(static_cast<uint8_t>(vk));
+            keyCodes_[vk] = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+        }
     }
 }
 
 KeyCode X11Backend::keyCodeFor(uint8_t vk) {
     if (keyCodes_[vk]) return keyCodes_[vk];
-    const KeySym sym = keySymOfVirtualKey(vk);
+    const KeySym sym = usKeySym(vk);
     if (sym == NoSymbol) return 0;
     // Not on the keyboard map (F13 and up on most maps): give the symbol to a
     // key code that has none.
@@ -164,7 +148,7 @@ KeyCode X11Backend::keyCodeFor(uint8_t vk) {
     if (!syncClean()) return 0;
     keyCodes_[vk] = spare;
     for (int other = 0; other < 256; ++other)
-        if (keySymOfVirtualKey(static_cast<uint8_t>(other)) == sym) keyCodes_[other] = spare;
+        if (usKeySym(static_cast<uint8_t>(other)) == sym) keyCodes_[other] = spare;
     return spare;
 }
 

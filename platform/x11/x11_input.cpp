@@ -88,28 +88,17 @@ void X11Backend::mouseEvent(uint32_t flags, int32_t dx, int32_t dy) {
     XFlush(display_);
 }
 
-// Scan codes are those of the US layout, as the recording backend answers.
+// Both answer from the layout of the server's keyboard map (XkbLayout), and
+// as the US layout without a display.
 uint32_t X11Backend::mapVirtualKey(uint32_t code, uint32_t mapType) {
-    return mapType == 0 ? usLayoutScanCode(code) : 0;
+    if (mapType != 0) return 0;
+    Lock lock(mutex_);
+    return display(lock) && layout_ ? layout_->scanCodeOf(code) : usLayoutScanCode(code);
 }
 
-// The first virtual key whose key types c on the server's keyboard map,
-// plainly or with Shift; control characters are Ctrl with a letter on every
-// layout. A character that only a third level (AltGr) reaches, or that no key
-// of the virtual-key set types, has no code.
 uint16_t X11Backend::vkKeyScan(char16_t c) {
-    if (c < 0x20 || c == 0x7F) return usLayoutKeyScan(c);
     Lock lock(mutex_);
-    Display* d = display(lock);
-    if (!d) return usLayoutKeyScan(c);
-    const KeySym want = c < 0x100 ? c : (0x01000000 | c);
-    for (int vk = 0; vk < 256; ++vk) {
-        const KeyCode code = keyCodes_[vk];
-        if (!code) continue;
-        for (unsigned level = 0; level < 2; ++level)
-            if (XkbKeycodeToKeysym(d, code, 0, level) == want) return static_cast<uint16_t>(vk | (level << 8));
-    }
-    return 0xFFFF;
+    return display(lock) && layout_ ? layout_->vkKeyScan(c) : usLayoutKeyScan(c);
 }
 
 void X11Backend::readKeyboardState(Display* d, uint8_t state[256]) {

@@ -16,8 +16,10 @@ rules=(
   "module:tools/"
   # The backends sit side by side on the interfaces: none reaches into another.
   "platform/x11:platform/recording/ platform/win32/ platform/posix/"
-  "platform/recording:platform/x11/ platform/win32/"
-  "platform/win32:platform/recording/ platform/x11/ platform/posix/"
+  "platform/recording:platform/x11/ platform/win32/ platform/xkb/"
+  "platform/win32:platform/recording/ platform/x11/ platform/posix/ platform/xkb/"
+  # The Linux keyboard layout is a layer beside the backends, below those that use it.
+  "platform/xkb:platform/recording/ platform/win32/ platform/x11/ platform/posix/"
 )
 bad=0
 for rule in "${rules[@]}"; do

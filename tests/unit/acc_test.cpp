@@ -1,6 +1,7 @@
 // Accelerometer settings and actions: the filter chain's values, the shake
 // detector on chosen ticks, what a shake starts, and the AccSetting section.
 #include <cmath>
+#include <cstring>
 
 #include "store/cfg.h"
 #include "keys/cfg_key.h"
@@ -117,6 +118,102 @@ TEST_F(AccTest, WithoutAnActionNothingIsUpdated) {
     C_CfgAccSetting setting(60, 5, 1);
     setting.processSample(presser, 1, 2, 3);
     expectNear(setting.filter.raw, {}, "raw");
+}
+
+// A sample that is not finite would stay in the filters for good, since each
+// output feeds the next step; it is dropped, and the settings go on as if it
+// had never come: the same state, and a shake on the next jolt.
+TEST_F(AccTest, SamplesThatAreNotFiniteAreDropped) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const struct {
+        const char* what;
+        AccVector sample;
+        double rotateZ;
+    } rows[] = {
+        {"NaN in x", {nan, 0, 1}, 0},
+        {"infinity in x", {inf, 0, 1}, 0},
+        {"minus infinity in y", {0, -inf, 1}, 0},
+        {"NaN in z", {0, 0, nan}, 0},
+        {"infinity through a rotation", {inf, 0, 1}, 30},
+        {"beyond the double range once rotated", {1.7e308, 1.7e308, 0}, 45},
+    };
+    C_CfgKey jump;
+    jump.name = u"jump";
+    auto setting = [&jump](bool shake, double rotateZ) {
+        auto s = std::make_unique<C_CfgAccSetting>(60, 5, 1);
+        s->rotateZ = rotateZ;
+        if (shake) {
+            auto action = std::make_unique<C_CfgAccActionSimpleShake>();
+            action->detector.triggerThreshold = 2;  // no window, no cool-down
+            action->key = &jump;
+            s->action = std::move(action);
+        } else {
+            s->action = std::make_unique<C_CfgAccActionAxisRangeTrigger>();
+        }
+        return s;
+    };
+    auto sameState = [](const AccFilterState& a, const AccFilterState& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;  // doubles only, compared to the bit
+    };
+    for (const auto& r : rows) {
+        for (bool shake : {false, true}) {
+            auto dropping = setting(shake, r.rotateZ), untouched = setting(shake, r.rotateZ);
+            dropping->processSample(presser, 0.5, 0, 0.866);
+            untouched->processSample(presser, 0.5, 0, 0.866);
+            presser.pressed.clear();
+            dropping->processSample(presser, r.sample.x, r.sample.y, r.sample.z);
+            EXPECT_TRUE(presser.pressed.empty()) << r.what;
+            EXPECT_TRUE(sameState(dropping->filter, untouched->filter)) << r.what << (shake ? ", shake" : ", tilt");
+            dropping->processSample(presser, 0, 0, 4);
+            untouched->processSample(presser, 0, 0, 4);
+            EXPECT_TRUE(sameState(dropping->filter, untouched->filter)) << r.what << (shake ? ", shake" : ", tilt");
+            EXPECT_EQ(presser.pressed, (shake ? Lines{"jump", "jump"} : Lines{})) << r.what;  // one shake each
+        }
+    }
+}
+
+// A thousand samples through the rotations and both filters, compared to the
+// last bit: rounding that differs anywhere in the chain (extended-precision
+// intermediates, say) would show, and it adds up over the samples.
+TEST_F(AccTest, TheChainGivesTheSameBitsOnEveryBuild) {
+    auto run = [this](std::unique_ptr<C_CfgAccAction> action) {
+        C_CfgAccSetting setting(60, 5, 1);
+        setting.rotateX = 30;
+        setting.rotateY = 45.5;
+        setting.rotateZ = -20;
+        setting.action = std::move(action);
+        uint32_t seed = 12345;
+        auto next = [&seed] {  // -1 to 1 in steps of 0.001
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<double>((seed >> 8) % 2001) / 1000.0 - 1.0;
+        };
+        for (int i = 0; i < 1000; ++i) {
+            const double x = next(), y = next(), z = next();
+            setting.processSample(presser, x, y, z);
+        }
+        return setting.filter;
+    };
+    const AccFilterState tilt = run(std::make_unique<C_CfgAccActionAxisRangeTrigger>());
+    const AccFilterState shake = run(std::make_unique<C_CfgAccActionSimpleShake>());
+    const struct {
+        const char* what;
+        double got, expected;
+    } rows[] = {
+        {"raw x", tilt.raw.x, -0x1.b62ad06e1c9efp-3},
+        {"raw y", tilt.raw.y, -0x1.d43ec14320fb4p-2},
+        {"raw z", tilt.raw.z, -0x1.a598f9574bcbep-1},
+        {"low pass x", tilt.lowPass.x, 0x1.52a7e5ef6dba1p-4},
+        {"low pass y", tilt.lowPass.y, 0x1.a0cd5d40a89d8p-7},
+        {"low pass z", tilt.lowPass.z, 0x1.5564e1bb7f86cp-6},
+        {"angle x", tilt.angle.x, 0x1.0733d4608ea25p+4},
+        {"angle y", tilt.angle.y, 0x1.460f9254f7553p+6},
+        {"angle z", tilt.angle.z, 0x1.300d195ec4efep+6},
+        {"high pass x", shake.highPass.x, -0x1.3582731f9f738p-2},
+        {"high pass y", shake.highPass.y, -0x1.d8860d2ba5896p-2},
+        {"high pass z", shake.highPass.z, -0x1.b26b903fcb93cp-1},
+        {"high pass magnitude", shake.highPassMagnitude, 0x1.03147434abb8p+0},
+    };
+    for (const auto& r : rows) EXPECT_EQ(r.got, r.expected) << r.what << ": " << std::hexfloat << r.got;
 }
 
 TEST_F(AccTest, ShakeDetectorFiresAfterItsWindowAndCoolsDownFromTheCrossing) {

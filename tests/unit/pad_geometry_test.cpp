@@ -2,6 +2,8 @@
 // every sector, cell and half, and the analog deflections.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pads/pad_dir_ctrl.h"
 #include "pads/pad_loader.h"
 #include "pads/pad_two_way_ctrl.h"
@@ -72,6 +74,38 @@ TEST(PadGeometry, FourWayCircleHasNoDiagonals) {
                     {9, 10, DIR_DOWN},    // 312.0
                     {10, 9, DIR_RIGHT},   // 318.0
                 });
+}
+
+// On an exact diagonal the angle is the bound itself but for the rounding of
+// r and dx / r in single precision, which puts each point on one side or the
+// other: the letters are the key at distance d = 1..70 along each diagonal of
+// a four-way pad, the same on every build.
+TEST(PadGeometry, FourWayCircleExactDiagonalsRoundInSinglePrecision) {
+    const C_PadDirCtrlFourWayCircle pad(PAD_SIGNAL_DIGITAL, 200, 200, 0, 100, 0);
+    const struct {
+        int32_t signX, signY;
+        const char* keys;
+    } diagonals[] = {
+        {1, -1, "UURUURUUUUURUUUURUUUUUURUUUURUUUURUUUURUUUUUUUURUUUURUUUURUUUURUUUURUU"},
+        {-1, -1, "UULUULUUUUULUUUULUUUUUULUUUULUUUULUUUULUUUUUUUULUUUULUUUULUUUULUUUULUU"},
+        {-1, 1, "DDLDDLDDDDDLDDDDLDDDDDDLDDDDLDDDDLDDDDLDDDDDDDDLDDDDLDDDDLDDDDLDDDDLDD"},
+        {1, 1, "DDRDDRDDDDDRDDDDRDDDDDDRDDDDRDDDDRDDDDRDDDDDDDDRDDDDRDDDDRDDDDRDDDDRDD"},
+    };
+    auto letter = [](int32_t code) {
+        switch (code) {
+            case DIR_UP: return 'U';
+            case DIR_DOWN: return 'D';
+            case DIR_LEFT: return 'L';
+            case DIR_RIGHT: return 'R';
+            default: return '?';
+        }
+    };
+    for (const auto& diagonal : diagonals) {
+        std::string keys;
+        for (int32_t d = 1; d <= 70; ++d)
+            keys += letter(pad.getDir(200 + diagonal.signX * d, 200 + diagonal.signY * d));
+        EXPECT_EQ(keys, diagonal.keys) << "toward " << diagonal.signX << "," << diagonal.signY;
+    }
 }
 
 TEST(PadGeometry, SquareCellsFromCumulativeBounds) {

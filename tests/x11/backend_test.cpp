@@ -1,10 +1,11 @@
 // The X11 backend against a real X server (run.sh starts Xvfb): the keyboard
 // state it answers is the server's, its layout answers agree with the US
-// layout on a US keyboard map, window titles and searches, calls from many
-// threads, and no display at all.
+// layout on a US keyboard map and follow the map's changes, window titles
+// and searches, calls from many threads, and no display at all.
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -118,7 +119,61 @@ TEST(X11Backend, LayoutAnswersAreTheUsLayoutsOnAUsMap) {
     ASSERT_TRUE(x.getKeyboardState(state));  // answered from the display, not without one
     for (char16_t c = 1; c < 0x80; ++c) EXPECT_EQ(x.vkKeyScan(c), platform::usLayoutKeyScan(c)) << int(c);
     EXPECT_EQ(x.vkKeyScan(u'\u00e9'), 0xFFFF);  // no key of the map types it
-    for (uint32_t vk = 0; vk < 0x200; ++vk) EXPECT_EQ(x.mapVirtualKey(vk, 0), platform::usLayoutScanCode(vk)) << vk;
+    // The 102nd key of the map (< > on pc105) has the scan code the US table
+    // leaves out, as on Windows.
+    for (uint32_t vk = 0; vk < 0x200; ++vk) {
+        if (vk != 0xE2) {
+            EXPECT_EQ(x.mapVirtualKey(vk, 0), platform::usLayoutScanCode(vk)) << vk;
+        }
+    }
+    EXPECT_EQ(x.mapVirtualKey(0xE2, 0), 0x56u);
+}
+
+// Another layout set while the backend runs, and a switch to the second
+// group of a map, change what it answers and which keys it presses.
+TEST(X11Backend, LayoutChangesAreFollowed) {
+    X11Backend x;
+    EXPECT_EQ(x.vkKeyScan(u'\u00fc'), 0xFFFF);
+    struct Step {
+        const char* command;  // changes the server's keyboard map
+        int group;            // then locks this group
+        uint16_t umlaut;      // what u with diaeresis answers then
+    };
+    const Step steps[] = {
+        {"setxkbmap de", 0, 0xDB},
+        {"setxkbmap -layout us,de", 0, 0xFFFF},
+        {nullptr, 1, 0xDB},  // the German group of the same map
+        {"setxkbmap us", 0, 0xFFFF},
+    };
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command ? step.command : "group 2");
+        if (step.command) {
+            ASSERT_EQ(std::system(step.command), 0);
+        }
+        XkbLockGroup(d, XkbUseCoreKbd, static_cast<unsigned>(step.group));
+        XSync(d, False);
+        x.getKeyState(0x41);  // a round trip: the change has reached the backend
+        EXPECT_EQ(x.vkKeyScan(u'\u00fc'), step.umlaut);
+        if (step.umlaut == 0xFFFF) continue;
+        // The virtual key it answers presses the key of the map that has ü.
+        x.keybdEvent(0xDB, 0, 0);
+        EXPECT_TRUE(down(x, 0xDB));  // and a round trip: the press is done
+        char keys[32];
+        XQueryKeymap(d, keys);
+        bool typesIt = false;
+        for (int code = 8; code < 256; ++code) {
+            if (!(keys[code / 8] & (1 << (code % 8)))) continue;
+            int perCode = 0;
+            KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(code), 1, &perCode);
+            for (int i = 0; i < perCode; ++i) typesIt = typesIt || syms[i] == XK_udiaeresis;
+            if (syms) XFree(syms);
+        }
+        EXPECT_TRUE(typesIt);
+        x.keybdEvent(0xDB, 0, UP);
+    }
+    XCloseDisplay(d);
 }
 
 // Windows made by the test itself, on its own connection, without a window

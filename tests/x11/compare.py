@@ -9,7 +9,8 @@ and bell call of the trace must reach the client in the same order, with X's
 rules: a key-up of a key that is not down makes no event. Each virtual key
 must always arrive as the same X key, and no two virtual keys as one. Then
 the client's lines, without its pointer moves (their number depends on the
-clock), must be the expected ones.
+clock), must be the expected ones; an EXPECTED file named *.text holds
+instead the text that the key presses must have typed, on one line.
 """
 import re
 import sys
@@ -66,7 +67,7 @@ def received_events(client_lines):
 def main():
     trace_path, client_path, expected_path = sys.argv[1:4]
     trace = open(trace_path).read().splitlines()
-    client = open(client_path).read().splitlines()
+    client = open(client_path, encoding="utf-8").read().splitlines()
     if "ready" not in client:
         print(f"the client never got ready:\n" + "\n".join(client))
         return 1
@@ -87,6 +88,14 @@ def main():
                 print(f"  vk {s[1]:#x} arrived before as {x_key.get(s[1])}; {g[1]} was vk {vk_of.get(g[1], 0):#x}")
             return 1
 
+    if expected_path.endswith(".text"):
+        expected = open(expected_path, encoding="utf-8").read().rstrip("\n")
+        typed = "".join(m[1] for line in client if (m := re.search(r': press \S+ "(.*)"$', line)))
+        if typed != expected:
+            print(f"typed    {typed!r}\nexpected {expected!r}")
+            return 1
+        print(f"{len(got)} events as sent, {len(x_key)} keys, typed {typed!r}")
+        return 0
     expected = open(expected_path).read().splitlines()
     shown = [line for line in client if not line.startswith("move ")]
     if shown != expected:

@@ -2,7 +2,7 @@
 // last one focused. Once they are up it prints "ready", then one line for
 // each event the module's input makes, until SIGTERM:
 //   focus "TITLE"                   the keyboard focus came to a window
-//   TITLE: press KEY ["TEXT"]       KEY: the key's own symbol, TEXT: what it typed
+//   TITLE: press KEY ["TEXT"]       KEY: the key's own symbol, TEXT: what it typed (UTF-8)
 //   TITLE: release KEY
 //   TITLE: button press|release N
 //   move DX DY                      the pointer moved by so much
@@ -25,6 +25,21 @@
 namespace {
 
 int stopPipe[2];
+
+// What XLookupString typed, Latin-1 in the C locale, as UTF-8.
+std::string utf8OfLatin1(const char* bytes, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 
 void onStop(int) {
     const char c = 0;
@@ -151,7 +166,7 @@ struct Client {
                     KeySym sym;
                     const int n = XLookupString(&e.xkey, typed, sizeof typed, &sym, nullptr);
                     if (n > 0 && static_cast<unsigned char>(typed[0]) >= 0x20 && typed[0] != 0x7F)
-                        what += " \"" + std::string(typed, static_cast<size_t>(n)) + "\"";
+                        what += " \"" + utf8OfLatin1(typed, n) + "\"";
                 }
                 input(index, what);
                 break;

@@ -6,6 +6,9 @@
 #include "keys/key_macro.h"
 #include "keys/key_tables.h"
 #include "nearest.h"
+#if !defined(_WIN32)
+#include "host_layout.h"
+#endif
 #include "platform/recording/recording_platform.h"
 
 #if defined(_WIN32)
@@ -285,7 +288,7 @@ std::vector<std::string> checkMacroText(const WString& text, KeyScan keyScan) {
 static uint16_t systemKeyScan(char16_t c) { return static_cast<uint16_t>(VkKeyScanW(static_cast<wchar_t>(c))); }
 KeyScan hostKeyScan() { return &systemKeyScan; }
 #else
-KeyScan hostKeyScan() { return &platform::usLayoutKeyScan; }
+KeyScan hostKeyScan() { return hostLayout().keyScan; }
 #endif
 
 std::string groupedNumber(int64_t value) {

@@ -17,7 +17,8 @@ using KeyScan = uint16_t (*)(char16_t);
 std::vector<std::string> checkMacroText(const WString& text, KeyScan keyScan);
 
 // The layout the host's --macro and --check read texts against: the
-// system's on Windows, the recording backend's US-English one elsewhere.
+// system's on Windows, elsewhere the one of the output the module types
+// through (host_layout.h).
 KeyScan hostKeyScan();
 
 // A number as text for messages: 65535 as "65,535".

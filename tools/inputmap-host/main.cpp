@@ -3,6 +3,7 @@
 // calls and prints the module's lines together with its own trace.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,9 @@
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
 #include "platform/recording/recording_platform.h"
+#if !defined(_WIN32)
+#include "host_layout.h"
+#endif
 #include "install_paths.h"
 #include "serve.h"
 #include "session.h"
@@ -43,8 +47,8 @@ const char kUsage[] =
     "                     [--explain] SETTINGS.xml [SESSION]\n"
     "       inputmap-host [--module LIB] [--data-dir DIR] [--setting NAME=VALUE]... [--time]\n"
     "                     --serve [ADDR:]PORT [--record FILE] SETTINGS.xml\n"
-    "       inputmap-host --check [--strict] [--data-dir DIR] SETTINGS.xml\n"
-    "       inputmap-host [--time] --macro TEXT\n"
+    "       inputmap-host --check [--strict] [--data-dir DIR] [--output NAME] SETTINGS.xml\n"
+    "       inputmap-host [--time] [--output NAME] --macro TEXT\n"
     "\n"
     "Loads the input-mapping module, starts it on SETTINGS.xml, plays the host calls of\n"
     "SESSION and stops it. The module's lines and the host's trace go to standard output.\n"
@@ -80,13 +84,16 @@ const char kUsage[] =
     "                        trace on standard output) or x11 (real key and pointer\n"
     "                        events on the X display of DISPLAY; the Linux module only)\n"
     "  --trace               with --output x11, print the trace as well\n"
+    "                        With --check and --macro, --output (or INPUTMAP_OUTPUT) names\n"
+    "                        the keyboard layout that characters are checked against:\n"
+    "                        x11 that of the display's keyboard map, recording the US one\n"
     "  --serve [ADDR:]PORT   serve the handset page on ADDR (default 127.0.0.1) and PORT\n"
     "                        (0: a free one) instead of playing a session: a phone's\n"
     "                        browser becomes the handset; Ctrl-C stops\n"
     "  --record FILE         with --serve: save the handset's calls as a session file\n"
     "  --macro TEXT          print the events a macro text sends, then exit; a warning on\n"
     "                        standard error for each brace token that matches nothing and\n"
-    "                        each character the keyboard layout cannot type\n"
+    "                        each character the keyboard layout cannot type (nothing is sent)\n"
     "  --help                show this text\n"
     "\n"
     "Session lines (# starts a comment):\n"
@@ -287,6 +294,9 @@ int runMacro(const std::string& macroText, bool timed) {
     platform::RecordingPlatform recorder(sink, platform::RecordingPlatform::Time::Virtual,
                                          &platform::nativeLibraries());
     macroRecorder = &recorder;
+#if !defined(_WIN32)
+    recorder.setLayout(hostLayout());
+#endif
     if (timed) virtualNow = [] { return macroRecorder->tickCount(); };
     const std::vector<std::string> warnings = checkMacroText(text::fromUtf8(macroText), hostKeyScan());
     platform::setServices(&recorder.services());
@@ -372,9 +382,23 @@ int run(const std::vector<std::string>& args) {
     if (virtualTime && !recording) return usageError("--virtual-time needs the recording output");
     if (trace && recording) return usageError("--trace goes with another --output than recording");
     if (explain && !recording && !trace) return usageError("--explain explains the trace: add --trace to --output");
+#if !defined(_WIN32)
+    if (macroMode || checkMode) {
+        // Characters are checked, and a macro's events printed, as the output
+        // the module would send them to types them.
+        const char* fromEnvironment = std::getenv("INPUTMAP_OUTPUT");
+        const std::string typing = !output.empty() ? output : fromEnvironment ? fromEnvironment : "";
+        std::string error;
+        if (!chooseHostLayout(typing, error))
+            std::fprintf(stderr,
+                         "inputmap-host: the keyboard layout of the %s output: %s; characters are checked against "
+                         "the US layout\n",
+                         typing.c_str(), error.c_str());
+    }
+#endif
     if (macroMode) {
         if (!positional.empty()) return usageError("--macro takes no settings file or session");
-        if (!recording) return usageError("--macro only prints the events");
+        if (trace || virtualTime) return usageError("--macro only prints the events");
         return runMacro(macroText, timed);
     }
     if (strict && !checkMode) return usageError("--strict goes with --check");
