@@ -8,6 +8,7 @@ export function open(port, host = '127.0.0.1') {
   return new Promise((resolve, reject) => {
     const s = {data: Buffer.alloc(0), ended: false};
     s.socket = connect(port, host, () => resolve(s));
+    s.socket.setNoDelay(true);  // as a browser's: each small frame leaves at once
     s.socket.on('data', (d) => { s.data = Buffer.concat([s.data, d]); });
     s.socket.on('close', () => { s.ended = true; });
     s.socket.on('error', (e) => { s.ended = true; reject(e); });

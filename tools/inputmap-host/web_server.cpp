@@ -280,6 +280,9 @@ private:
                 }
                 pending_.pop_front();
             }
+            // Small messages (a vibration, a view) leave at once.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             auto request = std::make_shared<RequestSession>(std::move(socket), *this);
             request->place = pending_.insert(pending_.end(), request);
             request->start();
