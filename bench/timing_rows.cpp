@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -79,58 +81,89 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
 }
 
-// Holds the key for holdMs, holds times, and matches each press to the
-// latest press of the ideal timeline (0, first, first + repeat, ...) that it
-// can stand for; a press may come up to a millisecond early, since the clock
-// counts whole milliseconds.
-Holds measureHolds(bool busy, int holds, int holdMs) {
-    std::mutex mutex;
-    std::vector<Clock::time_point> presses;
-    Backend backend(platform::RecordingPlatform::Time::Real, [&](const std::string& line) {
-        if (line != kPressLine) return;
+// The times at which the backend printed each of some lines.
+class Stamps {
+public:
+    explicit Stamps(std::vector<std::string> lines) : seen_(lines.size()), lines_(std::move(lines)) {}
+    void note(const std::string& line) {
+        const auto it = std::find(lines_.begin(), lines_.end(), line);
+        if (it == lines_.end()) return;
         const Clock::time_point now = Clock::now();
-        std::lock_guard<std::mutex> lock(mutex);
-        presses.push_back(now);
-    });
-    Module module(kHeldFile);
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_[static_cast<size_t>(it - lines_.begin())].push_back(now);
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& s : seen_) s.clear();
+    }
+    // Milliseconds from t0 of each time the line of that index was printed.
+    std::vector<double> since(Clock::time_point t0, size_t line) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<double> out;
+        for (const Clock::time_point& at : seen_[line]) out.push_back(Ms(at - t0).count());
+        return out;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::vector<Clock::time_point>> seen_;  // guarded by mutex_
+    const std::vector<std::string> lines_;
+};
+
+// Matches each event (ms) to the latest event of the ideal timeline that it
+// can stand for; an event may come up to a millisecond early, since the clock
+// counts whole milliseconds. Counts the ideal events none or several stood
+// for; answers the lateness of each.
+std::vector<double> matchTimeline(const std::vector<double>& seen, const std::vector<double>& ideal, Holds& out) {
+    std::vector<int> hits(ideal.size(), 0);
+    std::vector<double> late;
+    for (const double t : seen) {
+        size_t slot = std::upper_bound(ideal.begin(), ideal.end(), t + 1.0) - ideal.begin();
+        if (slot == 0) slot = 1;
+        --slot;
+        ++hits[slot];
+        late.push_back(t - ideal[slot]);
+    }
+    for (int n : hits) {
+        if (n == 0) ++out.lost;
+        if (n > 1) out.extra += n - 1;
+    }
+    out.expected += static_cast<int>(ideal.size());
+    return late;
+}
+
+// A hold of some input: starts it at t0, ends it; the timelines it should
+// play, one for each watched line.
+struct Hold {
+    std::function<void()> start, end;
+    std::vector<std::vector<double>> ideal;
+};
+
+// Plays the hold holds times on settingFile, each holdMs long, with every
+// core busy or not, and matches what the watched lines show to the ideal.
+Holds measureHolds(const std::string& settingFile, const std::vector<std::string>& lines, const Hold& hold, bool busy,
+                   int holds, int holdMs) {
+    Stamps stamps(lines);
+    Backend backend(platform::RecordingPlatform::Time::Real, [&](const std::string& line) { stamps.note(line); });
+    Module module(settingFile);
     std::unique_ptr<BusyCores> load;
     if (busy) {
         load = std::make_unique<BusyCores>();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    std::vector<double> ideal{0};
-    for (int t = kFirst; t < holdMs; t += kRepeat) ideal.push_back(t);
     Holds out;
     for (int h = 0; h < holds; ++h) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            presses.clear();
-        }
+        stamps.clear();
         const Clock::time_point t0 = Clock::now();
-        Mod_OnKeyMap(kHeldCode, 1);
+        hold.start();
         std::this_thread::sleep_until(t0 + std::chrono::milliseconds(holdMs));
-        Mod_OnKeyMap(kHeldCode, 0);
+        hold.end();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::vector<Clock::time_point> seen;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            seen = presses;
-        }
-        std::vector<int> hits(ideal.size(), 0);
         std::vector<double> late;
-        for (const Clock::time_point& at : seen) {
-            const double t = Ms(at - t0).count();
-            size_t slot = std::upper_bound(ideal.begin(), ideal.end(), t + 1.0) - ideal.begin();
-            if (slot == 0) slot = 1;
-            --slot;
-            ++hits[slot];
-            late.push_back(t - ideal[slot]);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::vector<double> l = matchTimeline(stamps.since(t0, i), hold.ideal[i], out);
+            late.insert(late.end(), l.begin(), l.end());
         }
-        for (int n : hits) {
-            if (n == 0) ++out.lost;
-            if (n > 1) out.extra += n - 1;
-        }
-        out.expected += static_cast<int>(ideal.size());
         out.p99s.push_back(percentile(late, 0.99));
         out.lateness.insert(out.lateness.end(), late.begin(), late.end());
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -138,12 +171,54 @@ Holds measureHolds(bool busy, int holds, int holdMs) {
     return out;
 }
 
-// Both rows of one load come from the same holds.
-const Holds& holdsFor(bool busy) {
-    static std::map<bool, Holds> done;
-    auto it = done.find(busy);
-    if (it == done.end()) it = done.emplace(busy, measureHolds(busy, quick() ? 1 : 4, quick() ? 1000 : 3000)).first;
-    return it->second;
+// The held key's presses: at 0, first, first + repeat, ...
+Holds measureKeyHolds(bool busy, int holds, int holdMs) {
+    Hold hold{[] { Mod_OnKeyMap(kHeldCode, 1); }, [] { Mod_OnKeyMap(kHeldCode, 0); }, {{0}}};
+    for (int t = kFirst; t < holdMs; t += kRepeat) hold.ideal[0].push_back(t);
+    return measureHolds(kHeldFile, {kPressLine}, hold, busy, holds, holdMs);
+}
+
+// A tilt held in a range of a range trigger: its key pressed at the start of
+// each cycle and every repeat time while on, released after the on time.
+const char* const kTiltFile = "tilt.xml";
+constexpr int kRangeOn = 100, kRangeOff = 50, kRangeRepeat = 40;
+const char* const kReleaseLine = "keybd_event vk=0x20 scan=0x39 flags=0x2";
+
+std::string tiltSettings() {
+    return settingsWith(
+        "  <KeyList><Key name=\"held\"><Type>Button</Type><Content>DOWN:{SPE-DN},UP:{SPE-UP}</Content></Key></KeyList>\n"
+        "  <KeyRangeTrigger name=\"tilt\" mode=\"Normal\"><RepeatTime>" + std::to_string(kRangeRepeat) +
+        "</RepeatTime><LoopCycle>10</LoopCycle><RangeSetting><Range key=\"held\">10:90:" + std::to_string(kRangeOn) +
+        ":" + std::to_string(kRangeOff) + "</Range></RangeSetting></KeyRangeTrigger>\n"
+        "  <AccSetting name=\"tilt\" rate=\"10\"><AccLowPassConst>1000</AccLowPassConst>"
+        "<AccHighPassConst>1</AccHighPassConst><Action type=\"AxisRangeTrigger\"><Axis>X</Axis>"
+        "<AddToAngle>0</AddToAngle><KeyRangeTrigger>tilt</KeyRangeTrigger></Action></AccSetting>\n"
+        "  <ViewList><View name=\"main\"><Acc>tilt</Acc></View></ViewList>\n");
+}
+
+// The tilt is held until the middle of an off phase, so that its end
+// releases nothing and the last event is a timed one.
+Holds measureTilts(bool busy, int holds, int cycles) {
+    const int cycle = kRangeOn + kRangeOff, holdMs = cycles * cycle + kRangeOn + kRangeOff / 2;
+    // X at 60 degrees is in the range, X level (0 degrees) is not.
+    Hold hold{[] { Mod_OnAcclermeter(0.5, 0, 0.866); }, [] { Mod_OnAcclermeter(1, 0, 0); }, {{}, {}}};
+    for (int start = 0; start < holdMs; start += cycle) {
+        for (int t = 0; t < kRangeOn; t += kRangeRepeat) hold.ideal[0].push_back(start + t);
+        hold.ideal[1].push_back(start + kRangeOn);
+    }
+    return measureHolds(kTiltFile, {kPressLine, kReleaseLine}, hold, busy, holds, holdMs);
+}
+
+enum class Subject { Key, Tilt };
+
+// Both rows of one subject and load come from the same holds.
+const Holds& holdsFor(Subject subject, bool busy) {
+    static std::map<std::pair<Subject, bool>, Holds> done;
+    auto it = done.find({subject, busy});
+    if (it != done.end()) return it->second;
+    Holds h = subject == Subject::Key ? measureKeyHolds(busy, quick() ? 1 : 4, quick() ? 1000 : 3000)
+                                      : measureTilts(busy, quick() ? 1 : 3, quick() ? 6 : 33);
+    return done.emplace(std::make_pair(subject, busy), std::move(h)).first->second;
 }
 
 double relativeSpread(const std::vector<double>& v) {
@@ -153,19 +228,21 @@ double relativeSpread(const std::vector<double>& v) {
     return mid > 0 ? (*hi - *lo) / 2 / mid : 0;
 }
 
-Measurement latenessOf(bool busy) {
-    const Holds& h = holdsFor(busy);
+const char* eventsOf(Subject subject) { return subject == Subject::Key ? "presses" : "presses and releases"; }
+
+Measurement latenessOf(Subject subject, bool busy) {
+    const Holds& h = holdsFor(subject, busy);
     Measurement m;
     m.value = percentile(h.lateness, 0.99);
     m.floor = kStep;
     m.spread = relativeSpread(h.p99s);
-    m.note = std::to_string(h.lateness.size()) + " presses in " + std::to_string(h.p99s.size()) + " holds, max " +
-             std::to_string(static_cast<int>(std::lround(percentile(h.lateness, 1.0)))) + " ms";
+    m.note = std::to_string(h.lateness.size()) + " " + eventsOf(subject) + " in " + std::to_string(h.p99s.size()) +
+             " holds, max " + std::to_string(static_cast<int>(std::lround(percentile(h.lateness, 1.0)))) + " ms";
     return m;
 }
 
-Measurement lostOf(bool busy) {
-    const Holds& h = holdsFor(busy);
+Measurement lostOf(Subject subject, bool busy) {
+    const Holds& h = holdsFor(subject, busy);
     Measurement m;
     m.value = h.lost + h.extra;
     m.note = std::to_string(h.lost) + " missing, " + std::to_string(h.extra) + " extra of " +
@@ -251,13 +328,21 @@ Measurement idleWakeUps() {
 void addTimingRows() {
     writeFile(kHeldFile, heldSettings());
     writeFile(kIdleFile, idleSettings());
+    writeFile(kTiltFile, tiltSettings());
     const std::string floorText = "one trigger step (10 ms)";
     measuredRow({"trigger_lateness_p99", "ms", floorText + "; a Normal 500/30 key held 3 s, four times", valueAtMost(2)},
-                [] { return latenessOf(false); });
-    measuredRow({"trigger_lost", "presses", "none", valueAtMost(0)}, [] { return lostOf(false); });
+                [] { return latenessOf(Subject::Key, false); });
+    measuredRow({"trigger_lost", "presses", "none", valueAtMost(0)}, [] { return lostOf(Subject::Key, false); });
     measuredRow({"trigger_lateness_p99_busy", "ms", floorText + "; the same with a spinning thread on every core", valueAtMost(10)},
-                [] { return latenessOf(true); });
-    measuredRow({"trigger_lost_busy", "presses", "none", valueAtMost(0)}, [] { return lostOf(true); });
+                [] { return latenessOf(Subject::Key, true); });
+    measuredRow({"trigger_lost_busy", "presses", "none", valueAtMost(0)}, [] { return lostOf(Subject::Key, true); });
+    const std::string rangeText = "one range pass (10 ms); a tilt in a 100/50 range, RepeatTime 40, held 5 s, three times";
+    measuredRow({"range_lateness_p99", "ms", rangeText, valueAtMost(2)}, [] { return latenessOf(Subject::Tilt, false); });
+    measuredRow({"range_lost", "events", "none", valueAtMost(0)}, [] { return lostOf(Subject::Tilt, false); });
+    measuredRow({"range_lateness_p99_busy", "ms", "one range pass; the same with a spinning thread on every core",
+                 valueAtMost(10)},
+                [] { return latenessOf(Subject::Tilt, true); });
+    measuredRow({"range_lost_busy", "events", "none", valueAtMost(0)}, [] { return lostOf(Subject::Tilt, true); });
     measuredRow({"idle_wakeups", "/s", "none: idle workers sleep until woken", valueAtMost(0)}, idleWakeUps);
 }
 

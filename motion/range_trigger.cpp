@@ -100,6 +100,9 @@ void C_RangeTriggerWorker::setValue(double value) {
         current_.store(nullptr);
         return;
     }
+    // The tick of the change from none, stored before the entry, so that the
+    // pass it wakes sees it.
+    if (!current_.load()) chosenAt_.store(platform::clock().tickCount());
     RangeEntry* old = current_.exchange(found);
     // Only an idle worker waits without a deadline; the others pass soon anyway.
     if (!old) thread_.wake();
@@ -114,7 +117,23 @@ void C_RangeTriggerWorker::letGoOf(RangeEntry& entry) {
 std::optional<uint32_t> C_RangeTriggerWorker::finish() {
     if (previous_) letGoOf(*previous_);
     previous_ = nullptr;
+    next_.reset();
     return std::nullopt;
+}
+
+uint32_t C_RangeTriggerWorker::passTick(uint32_t now) const {
+    uint32_t tick = now;  // woken before the deadline: counted from now, as one loop cycle
+    if (!next_) {
+        // The first pass after idling stands for the moment the value fell
+        // in a range: a late wake delays that pass, not the ones after it.
+        const uint32_t chosen = chosenAt_.load();
+        if (platform::tickReached(now, chosen)) tick = chosen;
+    } else if (platform::tickReached(now, *next_)) {
+        tick = *next_;
+    }
+    // A grid that fell more than a second behind (the machine stalled) goes on
+    // from now rather than playing every missed pass at once.
+    return now - tick > kMaxCatchUp ? now : tick;
 }
 
 std::optional<uint32_t> C_RangeTriggerWorker::run(uint32_t now) {
@@ -123,6 +142,7 @@ std::optional<uint32_t> C_RangeTriggerWorker::run(uint32_t now) {
     if (thread_.stopping()) return finish();
     RangeEntry* entry = current_.load();
     if (!entry) return finish();  // idle until a value falls in a range again
+    const uint32_t tick = passTick(now);
     if (entry != previous_) {
         clearCounters(*entry);
         if (previous_) {
@@ -148,13 +168,18 @@ std::optional<uint32_t> C_RangeTriggerWorker::run(uint32_t now) {
     }
     // Stopped meanwhile (a release may have paused): press nothing more.
     if (thread_.stopping()) return finish();
-    step(*entry, now);
-    // The next pass comes one loop cycle after this one ended; a loop cycle
-    // below 1 ms still pauses 1 ms rather than spinning.
-    return platform::clock().tickCount() + static_cast<uint32_t>(std::max(loopCycle_, int32_t{1}));
+    const uint32_t elapsed = step(*entry, now);
+    // Passes fall on a fixed grid, one loop cycle apart from the tick each
+    // stands for, so that counting passes counts time: a late pass does not
+    // delay the ones after it, and passes that fell behind follow at once.
+    // A pass that counted more (a long release before its step) moves the
+    // grid as far; a loop cycle below 1 ms still pauses 1 ms rather than
+    // spinning.
+    next_ = tick + std::max(elapsed, static_cast<uint32_t>(std::max(loopCycle_, int32_t{1})));
+    return next_;
 }
 
-void C_RangeTriggerWorker::step(RangeEntry& entry, uint32_t tick) {
+uint32_t C_RangeTriggerWorker::step(RangeEntry& entry, uint32_t tick) {
     const uint32_t elapsed = platform::clock().tickCount() - tick;
     platform::TraceScope scope([&] { return entry.label; });
     switch (planRangeStep(entry, elapsed, loopCycle_, repeatTime_)) {
@@ -162,4 +187,5 @@ void C_RangeTriggerWorker::step(RangeEntry& entry, uint32_t tick) {
         case RangeOutput::Release: entry.action->release(); break;
         case RangeOutput::None: break;
     }
+    return elapsed;
 }

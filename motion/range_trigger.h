@@ -48,9 +48,9 @@ struct C_CfgKeyRangeTrigger {
     int32_t loopCycle = 10;
 };
 
-// current_ is written by input threads and read by the worker thread (atomic);
-// previous_ and every entry's counters belong to the worker thread; entries_
-// is filled while loading and fixed afterwards.
+// current_ and chosenAt_ are written by input threads and read by the worker
+// thread (atomic); previous_, next_ and every entry's counters belong to the
+// worker thread; entries_ is filled while loading and fixed afterwards.
 class C_RangeTriggerWorker {
 public:
     // Starts the worker thread, idle until a value first falls in a range,
@@ -80,8 +80,9 @@ public:
     // played before, steps the current one; answers the tick of the next pass,
     // none while no range is selected.
     std::optional<uint32_t> run(uint32_t now);
-    // Steps one entry for a pass that began at tick and presses or releases its key.
-    void step(RangeEntry& entry, uint32_t tick);
+    // Steps one entry for a pass that began at tick and presses or releases
+    // its key; answers the ms from tick to the step.
+    uint32_t step(RangeEntry& entry, uint32_t tick);
     // How often the worker has passed; an idle worker does not.
     uint32_t wakeUps() const { return wakeUps_; }
 
@@ -90,12 +91,18 @@ private:
     void letGoOf(RangeEntry& entry);
     // The last pass: lets go of the range played before.
     std::optional<uint32_t> finish();
+    // The tick of the grid that a pass starting at now stands for.
+    uint32_t passTick(uint32_t now) const;
+
+    static constexpr uint32_t kMaxCatchUp = 1000;  // ms a grid may fall behind and still be played
 
     const int32_t loopCycle_;
     const int32_t repeatTime_;
     std::vector<std::unique_ptr<RangeEntry>> entries_;
     std::atomic<RangeEntry*> current_{nullptr};
-    RangeEntry* previous_ = nullptr;   // the range the last pass played
+    std::atomic<uint32_t> chosenAt_{0};     // tick at which setValue last chose a range after none
+    RangeEntry* previous_ = nullptr;        // the range the last pass played
+    std::optional<uint32_t> next_;          // the tick of the next pass; none while idle
     std::atomic<uint32_t> wakeUps_{0};
     std::string name_;
     platform::PeriodicWorker thread_;  // last member: it runs the ones above

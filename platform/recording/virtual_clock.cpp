@@ -1,5 +1,7 @@
 #include "platform/recording/virtual_clock.h"
 
+#include <algorithm>
+
 namespace platform {
 
 uint32_t VirtualClock::now() const {
@@ -7,22 +9,37 @@ uint32_t VirtualClock::now() const {
     return now_;
 }
 
-bool VirtualClock::allIdle() const {
-    for (const VirtualWaiter* w : waiters_)
-        if (!w->idle()) return false;
-    return true;
+bool VirtualClock::anyRunning() const {
+    return std::any_of(waiters_.begin(), waiters_.end(),
+                       [](const VirtualWaiter* w) { return w->state_ == VirtualWaiter::State::Running; });
+}
+
+void VirtualClock::runDue(Lock& lock) {
+    for (;;) {
+        // A step still running (a new worker on its way to its first wait, a
+        // stopped one on its last step) ends before anyone else's starts.
+        changed_.wait(lock, [this] { return !anyRunning(); });
+        auto due = std::find_if(waiters_.begin(), waiters_.end(), [](const VirtualWaiter* w) {
+            return w->state_ != VirtualWaiter::State::Finished && w->woken();
+        });
+        if (due == waiters_.end()) return;
+        turn_ = *due;
+        changed_.notify_all();
+        // Taken when the waiter's wait ends; its step then counts as running.
+        changed_.wait(lock, [this] { return turn_ == nullptr; });
+    }
 }
 
 void VirtualClock::settle() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return allIdle(); });
+    Lock lock(mutex_);
+    runDue(lock);
 }
 
 void VirtualClock::advance(uint32_t milliseconds) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    Lock lock(mutex_);
     const uint32_t target = now_ + milliseconds;
     for (;;) {
-        changed_.wait(lock, [this] { return allIdle(); });
+        runDue(lock);
         // The earliest deadline still ahead of now and not beyond the target.
         std::optional<uint32_t> next;
         for (const VirtualWaiter* w : waiters_) {
@@ -36,7 +53,6 @@ void VirtualClock::advance(uint32_t milliseconds) {
             return;
         }
         now_ = *next;
-        changed_.notify_all();
     }
 }
 
@@ -44,13 +60,15 @@ std::unique_ptr<Waiter> VirtualClock::createWaiter() { return std::make_unique<V
 
 VirtualWaiter::VirtualWaiter(VirtualClock& clock) : clock_(clock) {
     std::lock_guard<std::mutex> lock(clock_.mutex_);
-    clock_.waiters_.insert(this);
+    clock_.waiters_.push_back(this);
 }
 
 VirtualWaiter::~VirtualWaiter() {
     {
         std::lock_guard<std::mutex> lock(clock_.mutex_);
-        clock_.waiters_.erase(this);
+        auto& all = clock_.waiters_;
+        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+        if (clock_.turn_ == this) clock_.turn_ = nullptr;
     }
     clock_.changed_.notify_all();
 }
@@ -61,31 +79,28 @@ bool VirtualWaiter::woken() const {
     return state_ == State::Waiting && notified_;
 }
 
-bool VirtualWaiter::idle() const {
-    if (state_ == State::Finished) return true;
-    if (state_ == State::Running) return false;
-    return !woken();
+void VirtualWaiter::awaitTurn(VirtualClock::Lock& lock) {
+    clock_.changed_.notify_all();
+    clock_.changed_.wait(lock, [this] { return clock_.turn_ == this || cancelled_; });
+    if (clock_.turn_ == this) clock_.turn_ = nullptr;
+    deadline_.reset();
+    state_ = State::Running;
+    clock_.changed_.notify_all();
 }
 
 void VirtualWaiter::wait(const std::optional<uint32_t>& deadline) {
-    std::unique_lock<std::mutex> lock(clock_.mutex_);
+    VirtualClock::Lock lock(clock_.mutex_);
     state_ = State::Waiting;
     deadline_ = deadline;
-    clock_.changed_.notify_all();
-    clock_.changed_.wait(lock, [this] { return woken(); });
+    awaitTurn(lock);
     notified_ = false;
-    deadline_.reset();
-    state_ = State::Running;
 }
 
 void VirtualWaiter::sleep(uint32_t milliseconds) {
-    std::unique_lock<std::mutex> lock(clock_.mutex_);
+    VirtualClock::Lock lock(clock_.mutex_);
     state_ = State::Sleeping;
     deadline_ = clock_.now_ + milliseconds;
-    clock_.changed_.notify_all();
-    clock_.changed_.wait(lock, [this] { return woken(); });
-    deadline_.reset();
-    state_ = State::Running;
+    awaitTurn(lock);
 }
 
 void VirtualWaiter::notify() {

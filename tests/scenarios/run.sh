@@ -8,6 +8,8 @@
 # holds extra host arguments; @PLUGINS@ in them stands for the folder of the
 # plug-ins the build made (INPUTMAP_PLUGINS), seen from the scenario's folder.
 # A mismatch prints the first differing lines.
+# REPEAT=N plays each scenario N times (a mismatch ends its runs), for output
+# that must not depend on how the threads happen to be scheduled.
 # With --observe among the host arguments (the real DLL under Wine), both
 # sides go through observed.awk first, which says what it leaves out, and
 # scenarios on the virtual clock are passed over: only the recording build
@@ -24,6 +26,7 @@ failed=0
 observe=0
 [[ " ${host[*]} " == *" --observe "* ]] && observe=1
 glob="${SCENARIOS:-*}"
+repeat="${REPEAT:-1}"
 [[ "$glob" == /* ]] || glob="$here/$glob"
 for expected in $glob/*.expected; do
   dir="$(dirname "$expected")"
@@ -46,7 +49,6 @@ for expected in $glob/*.expected; do
     echo "skip $label: on the virtual clock, which only the recording build has"
     continue
   fi
-  actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")"
   want="$(cat "$expected")"
   if [[ $observe -eq 1 ]]; then
     source="$expected"
@@ -54,14 +56,20 @@ for expected in $glob/*.expected; do
     left="$(awk -v note=1 -f "$here/observed.awk" "$source")"
     [[ -n "$left" ]] && echo "$label: not compared under Wine: $left"
     want="$(awk -f "$here/observed.awk" "$source")"
-    actual="$(awk -f "$here/observed.awk" <<<"$actual")"
   fi
-  if diff -u --label expected --label actual <(printf '%s\n' "$want") <(printf '%s\n' "$actual") >/tmp/scenario.$$.diff; then
+  for ((run = 1; run <= repeat; run++)); do
+    actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")"
+    [[ $observe -eq 1 ]] && actual="$(awk -f "$here/observed.awk" <<<"$actual")"
+    if ! diff -u --label expected --label actual <(printf '%s\n' "$want") <(printf '%s\n' "$actual") >/tmp/scenario.$$.diff; then
+      echo "FAIL $label$([[ $repeat -gt 1 ]] && echo " (run $run of $repeat)")"
+      head -n 30 /tmp/scenario.$$.diff
+      break
+    fi
+  done
+  if [[ $run -gt $repeat ]]; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
-    echo "FAIL $label"
-    head -n 30 /tmp/scenario.$$.diff
   fi
 done
 rm -f /tmp/scenario.$$.diff

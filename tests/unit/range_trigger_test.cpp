@@ -62,6 +62,20 @@ protected:
         recorder.advance(start + until - recorder.tickCount());
         return stamps;
     }
+    // Without the worker's thread: the value 20 at 0, then each pass lateBy
+    // ms after its deadline (or at once, when that has passed), until.
+    Stamps playLate(uint32_t until, const std::function<uint32_t(uint32_t due)>& lateBy) {
+        stamps.clear();
+        start = recorder.tickCount();
+        worker->setValue(20);
+        std::optional<uint32_t> next = start;
+        while (next && *next - start < until) {
+            const uint32_t at = std::max(*next - start + lateBy(*next - start), recorder.tickCount() - start);
+            recorder.advance(start + at - recorder.tickCount());
+            next = worker->run(recorder.tickCount());
+        }
+        return stamps;
+    }
     static Action value(double v) {
         return [v](C_RangeTriggerWorker& w) { w.setValue(v); };
     }
@@ -139,6 +153,33 @@ TEST_F(RangeTimelineTest, RhythmsAndHandOversBetweenRanges) {
     for (const auto& r : rows) {
         makeWorker(40, r.loopCycle, r.ranges);
         EXPECT_EQ(play(r.until, r.actions), r.expected) << r.what;
+        worker.reset();
+    }
+}
+
+TEST_F(RangeTimelineTest, LatePassesKeepTheirGrid) {
+    const struct {
+        const char* what;
+        std::function<uint32_t(uint32_t)> lateBy;
+        uint32_t until;
+        Stamps expected;
+    } rows[] = {
+        {"every pass 3 ms late: each press 3 ms late, none later",
+         [](uint32_t) { return 3u; },
+         160,
+         {"a@3", "a@43", "a@83", "b@103", "a@153"}},
+        {"one pass 25 ms late: the passes it held up follow at once",
+         [](uint32_t due) { return due == 30 ? 25u : 0u; },
+         110,
+         {"a@0", "a@55", "a@80", "b@100"}},
+        {"a pass more than a second late: the grid goes on from it",
+         [](uint32_t due) { return due == 30 ? 1500u : 0u; },
+         1610,
+         {"a@0", "a@1540", "a@1580", "b@1600"}},
+    };
+    for (const auto& r : rows) {
+        makeWorker(40, 10, {{&kKey1, 100, 50, 10, 30}}, false);
+        EXPECT_EQ(playLate(r.until, r.lateBy), r.expected) << r.what;
         worker.reset();
     }
 }

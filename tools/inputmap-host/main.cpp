@@ -537,6 +537,8 @@ int run(const std::vector<std::string>& args) {
     }
     mod.setDataInfo(text::fromUtf8(dataDir).c_str());
     int32_t result = mod.init(&host);
+    // What the start-up made due runs after the call, as after every session line.
+    if (virtualClock.present()) virtualClock.settle();
     out("Mod_Init -> " + std::to_string(result));
     if (explain) out("    = " + initResultMeaning(result));
     bool played = true;
