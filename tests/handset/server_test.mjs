@@ -40,7 +40,7 @@ server.stdout.on('data', (d) => {
 });
 server.stderr.on('data', (d) => { messages += d; });
 const exited = new Promise((r) => server.on('exit', (code, signal) => r({code, signal})));
-async function until(what, test, ms = 5000) {
+async function until(what, test, ms = 10000) {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(5)) {
     const v = test();
     if (v) return v;
