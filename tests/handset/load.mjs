@@ -1,6 +1,7 @@
 // The load that a handset server must shrug off: connections that send
-// nothing, opened again as the server lets them go, and a client that sends
-// its request a byte every half second and never finishes it.
+// nothing, and a client that sends its request a byte every half second and
+// never finishes it; each opened again whenever the server lets it go (or is
+// not listening yet), until the load is dropped.
 import {connect} from 'node:net';
 
 // A socket that keeps what arrives, and says when the other side closed.
@@ -17,28 +18,35 @@ export function open(port, host = '127.0.0.1') {
 
 export async function holdLoad(port, host = '127.0.0.1', count = 200) {
   const load = {idle: new Set(), slow: null, holding: true};
-  const keepOne = async () => {
+  const request = `GET / HTTP/1.1\r\nHost: ${host}:${port}\r\n`;
+  const keep = async (slow) => {
     if (!load.holding) return;
+    let s;
     try {
-      const s = await open(port, host);
-      if (!load.holding) return s.socket.destroy();
-      load.idle.add(s);
-      s.socket.on('close', () => { load.idle.delete(s); setTimeout(keepOne, 10); });
+      s = await open(port, host);
     } catch {
-      setTimeout(keepOne, 50);
+      setTimeout(() => keep(slow), 50);
+      return;
     }
+    if (!load.holding) return s.socket.destroy();
+    if (slow) {
+      load.slow = s;
+      let i = 0;
+      s.timer = setInterval(() => s.socket.write(request[i++ % request.length]), 500);
+    } else {
+      load.idle.add(s);
+    }
+    s.socket.on('close', () => {
+      clearInterval(s.timer);
+      load.idle.delete(s);
+      setTimeout(() => keep(slow), 10);
+    });
   };
-  await Promise.all(Array.from({length: count}, keepOne));
-  const text = `GET / HTTP/1.1\r\nHost: ${host}:${port}\r\n`;
-  // A server that is stopping meanwhile refuses it: then there is none.
-  load.slow = await open(port, host).catch(() => ({ended: true, socket: {destroy() {}, write() {}}}));
-  let i = 0;
-  load.slow.timer = setInterval(() => { if (!load.slow.ended) load.slow.socket.write(text[i++ % text.length]); }, 500);
+  await Promise.all([...Array.from({length: count}, () => keep(false)), keep(true)]);
   load.drop = () => {
     load.holding = false;
     for (const s of load.idle) s.socket.destroy();
-    clearInterval(load.slow.timer);
-    load.slow.socket.destroy();
+    if (load.slow) load.slow.socket.destroy();
   };
   return load;
 }

@@ -154,9 +154,11 @@ try {
     await until('the handshake', () => s.data.includes('\r\n\r\n'));
     return s;
   }
-  async function unpaired(s) {
+  // Ends a paired connection and waits for its disconnect event in the
+  // trace (after from), so that it does not land among the next row's calls.
+  async function unpaired(s, from) {
     s.socket.destroy();
-    await until('the handset\'s end', () => !/handset connected from [^\n]*\n(?![\s\S]*handset disconnected)/.test(messages));
+    await until('the handset\'s disconnect', () => calls(from).includes('handset: event 2 0'));
   }
 
   // Frames against RFC 6455: closed with 1002; an oversized message is
@@ -190,7 +192,7 @@ try {
       } else {
         await until(`the call of ${name}`, () => calls(from).includes(call));
         check(`frames: ${name}: still open`, !s.ended && !closeFrame(s));
-        await unpaired(s);
+        await unpaired(s, from);
       }
     }
   }
@@ -204,6 +206,7 @@ try {
     check('the load is held', load.idle.size === 200 && !load.slow.ended, `${load.idle.size} idle`);
     const page = await timedRequest(port, `GET / HTTP/1.1\r\nHost: ${host}\r\nConnection: close\r\n\r\n`);
     check('a page load under load', page.status === 200 && page.ms < PROMPT_MS, JSON.stringify(page));
+    const paired = trace.length;
     const t0 = performance.now();
     const s = await pair();
     const pairing = performance.now() - t0;
@@ -220,7 +223,7 @@ try {
     check('the handset\'s calls under load', Math.max(...delays) < PROMPT_MS, delays.join(' '));
     console.log(`under load: page ${page.ms.toFixed(1)} ms, pairing ${pairing.toFixed(1)} ms, ` +
                 `calls at most ${Math.max(...delays).toFixed(1)} ms`);
-    await unpaired(s);
+    await unpaired(s, paired);
     check('the slow client is still held', !load.slow.ended);
     load.drop();
     load = null;
@@ -262,21 +265,31 @@ try {
     const stand = join(work, 'inputmap-host');
     symlinkSync(join(dirname(resolve(hostProgram)), 'handset-page'), join(work, 'handset-page'));
     writeFileSync(stand, `#!${process.execPath}
+// Picks the port of a --serve that asks for any (ADDR:0 or 0), so that the
+// load can start at once, and leaves the tool's output to it unrelayed: the
+// page test reads its trace and its messages as it would the tool's own.
 const {spawn} = require('node:child_process');
-const loading = import(${JSON.stringify(new URL('./load.mjs', import.meta.url).href)});
-const child = spawn(${JSON.stringify(resolve(hostProgram))}, process.argv.slice(2), {stdio: ['ignore', 'inherit', 'pipe']});
-let banner = '', load = null;
-child.stderr.on('data', async (d) => {
-  process.stderr.write(d);
-  banner += d;
-  const m = banner.match(/http:\\/\\/(127\\.0\\.0\\.[12]):(\\d+)\\//);
-  if (m && load === null) {
-    load = false;
-    load = await (await loading).holdLoad(Number(m[2]), m[1]);
-  }
-});
-for (const signal of ['SIGTERM', 'SIGINT']) process.on(signal, () => child.kill(signal));
-child.on('exit', (code) => { if (load) load.drop(); process.exit(code ?? 128); });
+const {createServer} = require('node:net');
+const args = process.argv.slice(2);
+const at = args.indexOf('--serve') + 1;
+const real = ${JSON.stringify(resolve(hostProgram))};
+if (at === 0) {
+  const child = spawn(real, args, {stdio: 'inherit'});
+  child.on('exit', (code) => process.exit(code ?? 128));
+} else {
+  const listen = args[at];
+  const host = listen.includes(':') ? listen.slice(0, listen.lastIndexOf(':')) : '127.0.0.1';
+  const probe = createServer().listen(0, host, async () => {
+    const port = probe.address().port;
+    probe.close();
+    args[at] = listen.includes(':') ? host + ':' + port : String(port);
+    const child = spawn(real, args, {stdio: 'inherit'});
+    for (const signal of ['SIGTERM', 'SIGINT']) process.on(signal, () => child.kill(signal));
+    const load = await (await import(${JSON.stringify(new URL('./load.mjs', import.meta.url).href)})).holdLoad(port, host);
+    child.on('exit', (code) => { load.drop(); process.exit(code ?? 128); });
+    if (child.exitCode !== null) { load.drop(); process.exit(child.exitCode); }
+  });
+}
 `);
     chmodSync(stand, 0o755);
     const page = spawn(process.execPath, [pageTest, stand, settings], {stdio: ['ignore', 'pipe', 'inherit']});
