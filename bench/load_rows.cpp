@@ -1,5 +1,8 @@
-// Loading a settings file through Mod_Init, against the XML reader's bare
-// parse of the same file: time at four sizes, how it grows, and peak memory.
+// Loading a settings file through Mod_Init, against libxml2's bare parse of
+// the same file into its own tree, with the options the module's reader
+// parses with: time at four sizes, how it grows, and peak memory. The reader
+// builds a tree of its own from the same parse; the floor is what the parse
+// costs a program that takes libxml2's tree as it comes.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,33 +17,41 @@
 #include "bench/harness.h"
 #include "bench/rows.h"
 #include "module/mod_host.h"
-#include "platform/xml_dom.h"
+#include "platform/posix/libxml2_parser.h"
 
 namespace bench {
 namespace {
 
 std::string fileOfKeys(size_t n) { return "keys" + std::to_string(n) + ".xml"; }
 
-// The reader's parse alone; freeing the document is not counted.
+// libxml2's tree of the file, parsed as the module's reader parses it.
+platform::XmlDocPtr parseTree(const std::string& path) {
+    platform::XmlParserPtr parser = platform::newSettingsParser();
+    if (!parser) return nullptr;
+    const int options = platform::kSettingsParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+    return platform::XmlDocPtr(xmlCtxtReadFile(parser.get(), path.c_str(), nullptr, options));
+}
+
+// The parse alone; freeing the tree is not counted.
 void bareParse(benchmark::State& state, const std::string& file) {
     Backend backend(platform::RecordingPlatform::Time::Real);
-    const WString path = text::fromUtf8(folder() + "/" + file);
+    const std::string path = folder() + "/" + file;
     for (auto _ : state) {
-        std::unique_ptr<platform::XmlDocument> doc = platform::xml().createDocument();
-        if (!doc->load(path)) state.SkipWithError("the settings file does not parse");
+        platform::XmlDocPtr doc = parseTree(path);
+        if (!doc) state.SkipWithError("the settings file does not parse");
         state.PauseTiming();
         doc.reset();
         state.ResumeTiming();
     }
 }
 
-// The reader's whole work on a document: the parse and the release.
+// The parse and the release of the tree.
 void parseAndRelease(benchmark::State& state, const std::string& file) {
     Backend backend(platform::RecordingPlatform::Time::Real);
-    const WString path = text::fromUtf8(folder() + "/" + file);
+    const std::string path = folder() + "/" + file;
     for (auto _ : state) {
-        std::unique_ptr<platform::XmlDocument> doc = platform::xml().createDocument();
-        if (!doc->load(path)) state.SkipWithError("the settings file does not parse");
+        platform::XmlDocPtr doc = parseTree(path);
+        if (!doc) state.SkipWithError("the settings file does not parse");
     }
 }
 
@@ -110,8 +121,8 @@ bool runProbe(int argc, char** argv, int& status) {
     const long base = statusKb("VmRSS:");
     long peak = -1;
     if (kind == "floor") {
-        std::unique_ptr<platform::XmlDocument> doc = platform::xml().createDocument();
-        if (!doc->load(text::fromUtf8(path))) return true;
+        platform::XmlDocPtr doc = parseTree(path);
+        if (!doc) return true;
         peak = statusKb("VmHWM:");
     } else if (kind == "subject") {
         Host host(path.substr(slash + 1));
@@ -137,7 +148,7 @@ void addLoadRows() {
         options.scale = 1e-6;  // ms
         if (n >= 100000) options.repetitions = quick() ? 1 : 5;
         timedRow({"load_" + std::to_string(n), "ms",
-                  "the XML reader's parse of the same file (" + std::to_string(n) + " keys and a view)",
+                  "libxml2's parse of the same file into its tree (" + std::to_string(n) + " keys and a view)",
                   ratioAtMost(1.5)},
                  [file](benchmark::State& s) { bareParse(s, file); },
                  [file](benchmark::State& s) { moduleInit(s, file); }, options);
@@ -155,13 +166,13 @@ void addLoadRows() {
                });
 
     const std::string file = fileOfKeys(10000);
-    // For comparison, without a target: Mod_Init also releases the document,
+    // For comparison, without a target: Mod_Init also releases its document,
     // which the parse alone does not pay for.
-    timedRow({"load_10000_dom", "ms", "the XML reader's parse of the same file and the release of its document",
+    timedRow({"load_10000_dom", "ms", "libxml2's parse of the same file into its tree and the release of the tree",
               std::nullopt},
              [file](benchmark::State& s) { parseAndRelease(s, file); },
              [file](benchmark::State& s) { moduleInit(s, file); }, {1e-6});
-    measuredRow({"memory_10000", "MiB", "peak memory of the XML reader's parse of the same file",
+    measuredRow({"memory_10000", "MiB", "peak memory of libxml2's parse of the same file into its tree",
                  ratioAtMost(1.3)},
                 [file] { return probeMiB("floor", file); }, [file] { return probeMiB("subject", file); },
                 quick() ? 2 : 5);

@@ -75,7 +75,8 @@ bool isJoyStickHardwareId(const WString& id) {
     return true;
 }
 
-JoyStick::JoyStick(WString hardwareId) : client_(platform::joystick().create()), hardwareId_(std::move(hardwareId)) {}
+JoyStick::JoyStick(WString hardwareId)
+    : client_(platform::joystick().create(hardwareId)), hardwareId_(std::move(hardwareId)) {}
 
 JoyStick::~JoyStick() {
     // No button may stay pressed nor axis deflected on the PC once the module

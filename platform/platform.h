@@ -180,7 +180,9 @@ public:
 class JoystickClients {
 public:
     virtual ~JoystickClients() = default;
-    virtual std::unique_ptr<JoystickClient> create() = 0;
+    // hardwareId: the vid_XXXX&pid_XXXX that the client's device is to carry
+    // and that the module then searches for.
+    virtual std::unique_ptr<JoystickClient> create(const WString& hardwareId) = 0;
 };
 
 // The services in force. Every pointer is set.

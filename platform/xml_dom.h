@@ -8,11 +8,14 @@
 // without a conversion, and an element stays valid while its document exists.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/xml_limits.h"
 
 namespace platform {
 
@@ -26,6 +29,10 @@ public:
     // well-formed XML. Internal entities are expanded; nothing outside the
     // file is read. Elements of an earlier load stay valid.
     virtual bool load(const WString& path) = 0;
+    // After a failed load: which of the limits above the file broke, as a
+    // phrase a check can show ("a text longer than ..."); empty when it was
+    // unreadable or not well-formed.
+    virtual std::string brokenLimit() const { return std::string(); }
     // The document element, or null.
     virtual XmlElement root() const = 0;
     // First direct child element of parent named name, or null.

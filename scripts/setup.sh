@@ -13,6 +13,10 @@ want+=(libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev xkb-data x11-xkb-uti
 # Packages and the manual: dpkg-shlibdeps names the .deb's dependencies, man checks the page.
 want+=(dpkg-dev man-db)
 want+=(clang libclang-rt-14-dev)  # the fuzz preset: libFuzzer and the sanitizer runtimes of clang
+# The uinput output (libevdev) and its tests in a guest with /dev/uinput:
+# QEMU, Debian's kernel (into /boot, its modules under /lib/modules) and a
+# static busybox for the guest's initramfs (scripts/vm-run.sh).
+want+=(libevdev-dev qemu-system-x86 linux-image-amd64 busybox-static cpio kmod util-linux)
 # The host tool's handset page (--serve) and its browser test.
 want+=(libboost-dev libqrencode-dev nlohmann-json3-dev chromium)
 command -v npm >/dev/null || want+=(nodejs npm)

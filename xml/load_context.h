@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/text.h"
+#include "xml/name_index.h"
 
 class C_CfgKey;
 struct C_CfgKeyTriggerObject;
@@ -41,13 +41,6 @@ struct C_NameOrder {
 // Each key is a view of its record's own name, which never changes.
 template <class T>
 using C_NameMap = std::map<std::u16string_view, std::unique_ptr<T>, C_NameOrder>;
-
-// Records of one kind by name, for a kind that files hold by the thousand and
-// whose records do nothing when they go, so that the order in which they are
-// visited or destroyed does not show: a lookup is a hash and a comparison or
-// two instead of a walk down a tree. The first record of a name stays in force.
-template <class T>
-using C_NameIndex = std::unordered_map<std::u16string_view, std::unique_ptr<T>, std::hash<std::u16string_view>>;
 
 // Looks a record up by name; null when the map has none.
 template <class Map>

@@ -49,6 +49,8 @@ CXmlDocumentWrapper::~CXmlDocumentWrapper() = default;
 
 bool CXmlDocumentWrapper::load(const WString& path) { return doc_ && doc_->load(path); }
 
+std::string CXmlDocumentWrapper::brokenLimit() const { return doc_ ? doc_->brokenLimit() : std::string(); }
+
 CXmlNodeWrapper CXmlDocumentWrapper::root() const {
     return doc_ ? CXmlNodeWrapper(doc_.get(), doc_->root()) : CXmlNodeWrapper();
 }

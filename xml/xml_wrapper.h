@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -78,6 +79,9 @@ public:
     CXmlDocumentWrapper& operator=(const CXmlDocumentWrapper&) = delete;
 
     bool load(const WString& path);
+    // After a failed load, the reader's limit that the file broke, for a
+    // check to show; empty when it could not be read or was not well-formed.
+    std::string brokenLimit() const;
     CXmlNodeWrapper root() const;
 
 private:

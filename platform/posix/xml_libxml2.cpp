@@ -2,192 +2,89 @@
 // with its defaults: a conforming parser that refuses what is not well-formed,
 // expands internal entities, reads nothing but the file itself, and gives an
 // element's text with the white space handling of preserveWhiteSpace=false.
+// The parse fills a tree of our own (xml_tree.h), freed in one piece.
 #include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "platform/posix/libxml2_parser.h"
+#include "platform/posix/xml_tree.h"
 #include "platform/xml_dom.h"
 
 namespace platform {
 namespace {
 
+using xml_tree::Attribute;
+using xml_tree::Element;
+using xml_tree::Node;
+using xml_tree::NodeKind;
+using xml_tree::Text;
+
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool allSpace(const xmlChar* s) {
-    if (s)
-        for (; *s; ++s)
-            if (!isXmlSpace(static_cast<char>(*s))) return false;
-    return true;
+const Element* element(XmlElement e) { return static_cast<const Element*>(e); }
+
+bool hasName(const xml_tree::Name* n, std::u16string_view name) {
+    return n->units.size() == name.size() && std::memcmp(n->units.data(), name.data(), name.size() * 2) == 0;
 }
 
-const xmlNode* element(XmlElement e) { return static_cast<const xmlNode*>(e); }
-
-// Compares the UTF-8 text s with the UTF-16 units of name from pos on, and
-// moves pos past what matched; false at the first difference. No copy of
-// either is made: names are compared where they are.
-bool matchUtf8(const xmlChar* s, std::u16string_view name, size_t& pos) {
-    while (*s) {
-        uint32_t c = *s++;
-        if (c >= 0x80) {
-            // libxml2 hands out well-formed UTF-8 only.
-            const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-            c &= 0x3F >> extra;
-            for (int k = 0; k < extra && *s; ++k) c = (c << 6) | (*s++ & 0x3F);
-        }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            if (pos + 1 >= name.size() || name[pos] != 0xD800 + (c >> 10) || name[pos + 1] != 0xDC00 + (c & 0x3FF))
-                return false;
-            pos += 2;
-        } else {
-            if (pos >= name.size() || name[pos] != c) return false;
-            ++pos;
-        }
-    }
-    return true;
-}
-
-// The name as the DOM spells it: prefix:local when the element or attribute
-// has a prefix.
-bool hasName(const xmlChar* local, const xmlNs* ns, std::u16string_view name) {
-    if (!ns || !ns->prefix) {
-        // ASCII names, the usual case, compare unit by unit.
-        for (size_t i = 0;; ++i) {
-            const unsigned char c = local[i];
-            if (i == name.size()) return c == 0;
-            if (c >= 0x80 || name[i] >= 0x80) break;
-            if (c != name[i] || c == 0) return false;
-        }
-    }
-    size_t pos = 0;
-    if (ns && ns->prefix) {
-        if (!matchUtf8(ns->prefix, name, pos) || pos >= name.size() || name[pos] != u':') return false;
-        ++pos;
-    }
-    return matchUtf8(local, name, pos) && pos == name.size();
-}
-
-// The value of an attribute node, as one string owned by the caller when it
-// had to be joined from several nodes.
-const xmlChar* attributeValue(const xmlAttr* a, xmlChar*& joined) {
-    joined = nullptr;
-    const xmlNode* v = a->children;
-    if (!v) return nullptr;
-    if (v->type == XML_TEXT_NODE && !v->next) return v->content;
-    joined = xmlNodeListGetString(a->doc, v, 1);
-    return joined;
-}
-
-// xml:space on this element: 1 preserve, 0 default, -1 not given here.
-int spaceAttribute(const xmlNode* element) {
-    for (const xmlAttr* a = element->properties; a; a = a->next) {
-        if (!a->ns || !xmlStrEqual(a->ns->href, XML_XML_NAMESPACE) || !xmlStrEqual(a->name, BAD_CAST "space")) continue;
-        xmlChar* joined;
-        const xmlChar* v = attributeValue(a, joined);
-        int answer = xmlStrEqual(v, BAD_CAST "preserve") ? 1 : xmlStrEqual(v, BAD_CAST "default") ? 0 : -1;
-        xmlFree(joined);
-        if (answer >= 0) return answer;
-    }
-    return -1;
-}
-
-// Whether white space is preserved in this element: the nearest xml:space
-// among it and its ancestors says so. Only a DTD that declares attributes can
-// give xml:space without writing it; libxml2 then answers for its defaults.
-//
-// Siblings share their parent's answer, and the loaders read the children of
-// one element one after the other: the answer of the last parent asked about
-// is kept, so that the walk up the ancestors is made once for all of them.
-struct SpaceScope {
-    const xmlNode* parent = nullptr;
-    bool preserve = false;
-};
-
-bool preservesSpace(const xmlNode* element, SpaceScope& last) {
-    const xmlDoc* doc = element->doc;
-    if (doc && ((doc->intSubset && doc->intSubset->attributes) || (doc->extSubset && doc->extSubset->attributes)))
-        return xmlNodeGetSpacePreserve(element) == 1;
-    const int own = spaceAttribute(element);
-    if (own >= 0) return own == 1;
-    const xmlNode* parent = element->parent;
-    if (parent && parent == last.parent) return last.preserve;
-    bool preserve = false;
-    for (const xmlNode* cur = parent; cur && cur->type == XML_ELEMENT_NODE; cur = cur->parent) {
-        const int space = spaceAttribute(cur);
-        if (space >= 0) {
-            preserve = space == 1;
-            break;
-        }
-    }
-    last.parent = parent;
-    last.preserve = preserve;
-    return preserve;
-}
-
-// UTF-16 of the UTF-8 text, with white space trimmed off both ends, into out.
-void assignTrimmed(WString& out, const xmlChar* s) {
-    if (!s) {
-        out.clear();
-        return;
-    }
-    std::string_view v(reinterpret_cast<const char*>(s));
+std::string_view trimmed(std::string_view v) {
     size_t begin = 0, end = v.size();
     while (begin < end && isXmlSpace(v[begin])) ++begin;
     while (end > begin && isXmlSpace(v[end - 1])) --end;
-    text::assignFromUtf8(out, v.substr(begin, end - begin));
+    return v.substr(begin, end - begin);
 }
 
 // The DOM's text of an element, gathered without recursion. Outside an
-// xml:space="preserve" scope a text node of white space only is dropped, as
-// the DOM drops it on loading; where such nodes stood between two pieces of
-// text, one space joins them. Then, unless the element itself preserves
-// space, white space is trimmed off both ends, but never out of a CDATA
-// section. Comments and processing instructions add nothing.
-std::string elementText(const xmlNode* element, bool preserveHere) {
+// xml:space="preserve" scope a text of white space only is dropped, as the
+// DOM drops it on loading (the tree marks where one stood); where such texts
+// stood between two pieces of text, one space joins them. Then, unless the
+// element itself preserves space, white space is trimmed off both ends, but
+// never out of a CDATA section. Comments and processing instructions add
+// nothing.
+std::string elementText(const Element* e) {
     std::string out;
     bool joinPending = false;
     size_t cdataFrom = std::string::npos;  // the CDATA content that trimming must keep
     size_t cdataTo = 0;
-    std::vector<bool> preserve{preserveHere};  // the scope of the current node's parent
 
-    auto append = [&](const xmlChar* s) {
+    auto append = [&](std::string_view s) {
         if (joinPending) out += ' ';
         joinPending = false;
-        if (s) out += reinterpret_cast<const char*>(s);
+        out.append(s);
     };
+    auto blank = [&] { joinPending = joinPending || !out.empty(); };
 
-    const xmlNode* cur = element->children;
-    while (cur) {
-        if (cur->type == XML_TEXT_NODE) {
-            if (!preserve.back() && allSpace(cur->content))
-                joinPending = joinPending || !out.empty();
-            else
-                append(cur->content);
-        } else if (cur->type == XML_CDATA_SECTION_NODE) {
-            append(nullptr);
-            if (cdataFrom == std::string::npos) cdataFrom = out.size();
-            append(cur->content);
-            cdataTo = out.size();
-        } else if (cur->type == XML_ELEMENT_NODE && cur->children) {
-            int space = spaceAttribute(cur);
-            preserve.push_back(space < 0 ? preserve.back() : space == 1);
-            cur = cur->children;
+    const Node* cur = e->first;
+    const Element* up = e;  // whose children cur is among
+    for (;;) {
+        if (!cur) {
+            if (up->flags & xml_tree::kBlankAtEnd) blank();
+            if (up == e) break;
+            cur = up->next;
+            up = up->parent;
             continue;
         }
-        // The next node in document order below element.
-        while (!cur->next) {
-            cur = cur->parent;
-            if (cur == element) break;
-            preserve.pop_back();
+        if (cur->flags & xml_tree::kBlankBefore) blank();
+        if (cur->kind == NodeKind::Text) {
+            append(static_cast<const Text*>(cur)->utf8());
+        } else if (cur->kind == NodeKind::CData) {
+            append(std::string_view());
+            if (cdataFrom == std::string::npos) cdataFrom = out.size();
+            append(static_cast<const Text*>(cur)->utf8());
+            cdataTo = out.size();
+        } else {
+            up = static_cast<const Element*>(cur);
+            cur = up->first;
+            continue;
         }
-        cur = cur == element ? nullptr : cur->next;
+        cur = cur->next;
     }
 
-    if (preserveHere) return out;
+    if (e->preserveSpace()) return out;
     size_t begin = 0;
     while (begin < out.size() && begin < cdataFrom && isXmlSpace(out[begin])) ++begin;
     size_t end = out.size();
@@ -195,116 +92,92 @@ std::string elementText(const xmlNode* element, bool preserveHere) {
     return out.substr(begin, end - begin);
 }
 
-void assignText(WString& out, const xmlNode* e, SpaceScope& last) {
-    const xmlNode* only = e->children;
+void assignText(WString& out, const Element* e) {
+    const Node* only = e->first;
     if (!only) {
         out.clear();
         return;
     }
-    const bool preserve = preservesSpace(e, last);
     // An element that holds one text and nothing else, as settings values do.
-    if (only->type == XML_TEXT_NODE && !only->next) {
-        if (preserve)
-            text::assignFromUtf8(out, reinterpret_cast<const char*>(only->content));
-        else
-            assignTrimmed(out, only->content);
+    if (only->kind == NodeKind::Text && !only->next) {
+        const std::string_view t = static_cast<const Text*>(only)->utf8();
+        text::assignFromUtf8(out, e->preserveSpace() ? t : trimmed(t));
         return;
     }
-    text::assignFromUtf8(out, elementText(e, preserve));
+    text::assignFromUtf8(out, elementText(e));
 }
 
-void assignAttribute(WString& out, const xmlNode* e, std::u16string_view name) {
-    for (const xmlAttr* a = e->properties; a; a = a->next) {
-        if (!hasName(a->name, a->ns, name)) continue;
-        xmlChar* joined;
+void assignAttribute(WString& out, const Element* e, std::u16string_view name) {
+    for (uint32_t i = 0; i < e->size; ++i) {
+        const Attribute& a = e->attributes[i];
+        if (!hasName(a.name, name)) continue;
         // An attribute's DOM text has its white space trimmed off both ends.
-        assignTrimmed(out, attributeValue(a, joined));
-        xmlFree(joined);
+        text::assignFromUtf8(out, trimmed(a.value));
         return;
     }
     out.clear();
 }
 
-void ignoreMessage(void*, const char*, ...) {}
-
-// libxml2 reports parse and I/O errors to the handlers of the calling
-// thread; while a file is read they go nowhere, and the thread's own
-// handlers come back afterwards. Failing to load is the whole answer.
-class QuietErrors {
-public:
-    QuietErrors()
-        : generic_(xmlGenericError),
-          genericContext_(xmlGenericErrorContext),
-          structured_(xmlStructuredError),
-          structuredContext_(xmlStructuredErrorContext) {
-        xmlSetGenericErrorFunc(nullptr, ignoreMessage);
-        xmlStructuredErrorFunc ignore = [](void*, auto) {};
-        xmlSetStructuredErrorFunc(nullptr, ignore);
-    }
-    ~QuietErrors() {
-        xmlSetGenericErrorFunc(genericContext_, generic_);
-        xmlSetStructuredErrorFunc(structuredContext_, structured_);
-    }
-    QuietErrors(const QuietErrors&) = delete;
-    QuietErrors& operator=(const QuietErrors&) = delete;
-
-private:
-    xmlGenericErrorFunc generic_;
-    void* genericContext_;
-    xmlStructuredErrorFunc structured_;
-    void* structuredContext_;
-};
-
 class LibxmlDocument final : public XmlDocument {
 public:
     bool load(const WString& path) override {
         current_ = nullptr;
+        brokenLimit_.clear();
         std::string file = text::toUtf8(path);
         // Only a regular file is a settings file: a directory, a device or a
         // pipe fails here instead of in the middle of reading.
         struct stat st;
         if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        XmlParserPtr parser = newSettingsParser();
-        if (!parser) return false;
-        // No report on any output.
-        const int options = kSettingsParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
-        QuietErrors quiet;
-        XmlDocPtr doc(xmlCtxtReadFile(parser.get(), file.c_str(), nullptr, options));
-        if (!doc || !xmlDocGetRootElement(doc.get())) return false;
-        current_ = doc.get();
-        // Trees of earlier loads stay until the document goes, with any
-        // element still taken from them.
-        trees_.push_back(std::move(doc));
+        // A file too large for the memory left fails to load like any other.
+        try {
+            std::unique_ptr<xml_tree::Tree> tree =
+                xml_tree::Tree::parse(file, static_cast<size_t>(st.st_size), brokenLimit_);
+            if (!tree) return false;
+            // Trees of earlier loads stay until the document goes, with any
+            // element still taken from them.
+            trees_.push_back(std::move(tree));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        current_ = trees_.back()->root();
         return true;
     }
-    // Elements are the tree's own nodes.
-    XmlElement root() const override { return current_ ? xmlDocGetRootElement(current_) : nullptr; }
+    std::string brokenLimit() const override { return brokenLimit_; }
+    XmlElement root() const override { return current_; }
     XmlElement child(XmlElement parent, std::u16string_view name) const override {
         if (!parent) return nullptr;
-        for (const xmlNode* c = element(parent)->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && hasName(c->name, c->ns, name)) return c;
+        size_t count = 0;
+        if (const xml_tree::ChildEntry* list = childList(element(parent), count)) {
+            for (size_t i = 0; i < count; ++i)
+                if (hasName(list[i].name, name)) return list[i].element;
+            return nullptr;
+        }
+        for (const Node* c = element(parent)->first; c; c = c->next)
+            if (c->kind == NodeKind::Element && hasName(static_cast<const Element*>(c)->name, name)) return c;
         return nullptr;
     }
     void children(XmlElement parent, std::u16string_view name, std::vector<XmlElement>& found) const override {
         if (!parent) return;
-        for (const xmlNode* c = element(parent)->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && hasName(c->name, c->ns, name)) found.push_back(c);
+        size_t count = 0;
+        if (const xml_tree::ChildEntry* list = childList(element(parent), count)) {
+            for (size_t i = 0; i < count; ++i)
+                if (hasName(list[i].name, name)) found.push_back(list[i].element);
+            return;
+        }
+        for (const Node* c = element(parent)->first; c; c = c->next)
+            if (c->kind == NodeKind::Element && hasName(static_cast<const Element*>(c)->name, name))
+                found.push_back(c);
     }
     void firstChildren(XmlElement parent, const std::u16string_view* names, size_t count,
                        XmlElement* found) const override {
         for (size_t i = 0; i < count; ++i) found[i] = nullptr;
         if (!parent) return;
         size_t left = count;
-        for (const xmlNode* c = element(parent)->children; c && left > 0; c = c->next) {
-            if (c->type != XML_ELEMENT_NODE) continue;
-            // Without a prefix a name's first unit must match its first byte
-            // (or be beyond ASCII): most names are told apart there.
-            const bool plain = !c->ns || !c->ns->prefix;
-            const unsigned char first = c->name[0];
+        for (const Node* c = element(parent)->first; c && left > 0; c = c->next) {
+            if (c->kind != NodeKind::Element) continue;
+            const xml_tree::Name* n = static_cast<const Element*>(c)->name;
             for (size_t i = 0; i < count; ++i) {
-                if (found[i]) continue;
-                if (plain && first < 0x80 && (names[i].empty() || names[i][0] != first)) continue;
-                if (!hasName(c->name, c->ns, names[i])) continue;
+                if (found[i] || !hasName(n, names[i])) continue;
                 found[i] = c;
                 --left;
             }
@@ -323,20 +196,41 @@ public:
     }
     WString text(XmlElement e) const override {
         WString value;
-        if (e) assignText(value, element(e), lastScope_);
+        if (e) assignText(value, element(e));
         return value;
     }
     void textInto(XmlElement e, WString& out) const override {
         if (e)
-            assignText(out, element(e), lastScope_);
+            assignText(out, element(e));
         else
             out.clear();
     }
 
+    // What a load that checks the file asks of an element.
+    int line(XmlElement e) const { return e ? element(e)->line : 0; }
+    WString name(XmlElement e) const { return e ? WString(element(e)->name->units) : WString(); }
+    XmlElement parent(XmlElement e) const { return e ? element(e)->parent : nullptr; }
+    void elements(XmlElement parent, std::vector<XmlElement>& found) const {
+        if (!parent) return;
+        for (const Node* c = element(parent)->first; c; c = c->next)
+            if (c->kind == NodeKind::Element) found.push_back(c);
+    }
+    void attributeNames(XmlElement e, std::vector<WString>& found) const {
+        if (!e) return;
+        for (uint32_t i = 0; i < element(e)->size; ++i) found.emplace_back(element(e)->attributes[i].name->units);
+    }
+
 private:
-    std::vector<XmlDocPtr> trees_;
-    xmlDoc* current_ = nullptr;
-    mutable SpaceScope lastScope_;  // elements of every tree stay valid, and so does what it says
+    const xml_tree::ChildEntry* childList(const Element* e, size_t& count) const {
+        if (!(e->flags & xml_tree::kChildList)) return nullptr;
+        for (auto it = trees_.rbegin(); it != trees_.rend(); ++it)
+            if (const xml_tree::ChildEntry* list = (*it)->childList(e, count)) return list;
+        return nullptr;
+    }
+
+    std::vector<std::unique_ptr<xml_tree::Tree>> trees_;
+    const Element* current_ = nullptr;
+    std::string brokenLimit_;
 };
 
 class LibxmlReader final : public XmlReader {

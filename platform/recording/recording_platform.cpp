@@ -80,6 +80,7 @@ void RecordingPlatform::setJoystickServer(int32_t connectResult, WString deviceP
 }
 
 bool RecordingPlatform::listPaths(std::vector<WString>& paths) {
+    if (next_) return next_->hid->listPaths(paths);
     std::lock_guard<std::mutex> lock(stateMutex_);
     if (listingsUntilDevice_ > 0 && --listingsUntilDevice_ == 0) hidPaths_.push_back(joystickPath_);
     if (!hidAvailable_) return false;
@@ -87,7 +88,9 @@ bool RecordingPlatform::listPaths(std::vector<WString>& paths) {
     return true;
 }
 
-std::unique_ptr<JoystickClient> RecordingPlatform::create() { return std::make_unique<RecordingJoystickClient>(*this); }
+std::unique_ptr<JoystickClient> RecordingPlatform::create(const WString& hardwareId) {
+    return std::make_unique<RecordingJoystickClient>(*this, next_ ? next_->joystick->create(hardwareId) : nullptr);
+}
 
 void RecordingPlatform::joystickConnected() {
     std::lock_guard<std::mutex> lock(stateMutex_);
@@ -102,6 +105,11 @@ void RecordingPlatform::joystickDisconnected() {
 }
 
 int32_t RecordingJoystickClient::connect(const WString& serverName) {
+    if (next_) {
+        const int32_t result = next_->connect(serverName);
+        platform_.sink_.line("QORRACLN::Connect " + quote(serverName) + " -> " + std::to_string(result));
+        return result;
+    }
     int32_t result;
     {
         std::lock_guard<std::mutex> lock(platform_.stateMutex_);
@@ -124,11 +132,15 @@ int32_t RecordingJoystickClient::writeInputReport(const uint8_t* report, int32_t
         bytes += digits[report[i] & 0xF];
     }
     platform_.sink_.line("QORRACLN::WriteInputReport" + bytes);
-    return 0;
+    return next_ ? next_->writeInputReport(report, length) : 0;
 }
 
 void RecordingJoystickClient::disconnect() {
     platform_.sink_.line("QORRACLN::Disconnect");
+    if (next_) {
+        next_->disconnect();
+        return;
+    }
     if (connected_) {
         connected_ = false;
         platform_.joystickDisconnected();

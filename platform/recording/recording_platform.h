@@ -56,8 +56,9 @@ public:
     // The services to install with setServices().
     const Services& services() const { return services_; }
     // Traces every call and passes it on to another backend: the calls with an
-    // effect go to it after their trace line, the queries, the windows and the
-    // clock are its own. Null stops passing on.
+    // effect go to it after their trace line, the queries, the windows, the
+    // clock, the HID devices and the joystick client are its own. Null stops
+    // passing on; joystick clients made before keep the backend they had.
     void passOnTo(const Services* next) { next_ = next; }
 
     // Scripting for tests.
@@ -135,7 +136,7 @@ public:
     bool listPaths(std::vector<WString>& paths) override;
 
     // Joystick clients
-    std::unique_ptr<JoystickClient> create() override;
+    std::unique_ptr<JoystickClient> create(const WString& hardwareId) override;
 
     // XML: the system's reader, unless a test takes it away.
     std::unique_ptr<XmlDocument> createDocument() override;
@@ -172,16 +173,19 @@ private:
     friend class RecordingJoystickClient;
 };
 
-// A joystick client that traces its calls.
+// A joystick client that traces its calls: to the scripted stand-in server,
+// or to another backend's client, whose answers it traces.
 class RecordingJoystickClient final : public JoystickClient {
 public:
-    explicit RecordingJoystickClient(RecordingPlatform& platform) : platform_(platform) {}
+    explicit RecordingJoystickClient(RecordingPlatform& platform, std::unique_ptr<JoystickClient> next = nullptr)
+        : platform_(platform), next_(std::move(next)) {}
     int32_t connect(const WString& serverName) override;
     int32_t writeInputReport(const uint8_t* report, int32_t length) override;
     void disconnect() override;
 
 private:
     RecordingPlatform& platform_;
+    std::unique_ptr<JoystickClient> next_;
     bool connected_ = false;
 };
 

@@ -16,7 +16,7 @@ public:
 
 class AbsentJoystickClients final : public JoystickClients {
 public:
-    std::unique_ptr<JoystickClient> create() override { return std::make_unique<AbsentJoystickClient>(); }
+    std::unique_ptr<JoystickClient> create(const WString&) override { return std::make_unique<AbsentJoystickClient>(); }
 };
 
 }  // namespace

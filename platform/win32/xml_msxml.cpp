@@ -4,6 +4,7 @@
 #include <ole2.h>
 #include <msxml2.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -62,12 +63,15 @@ IXMLDOMNode* node(XmlElement e) { return static_cast<IXMLDOMNode*>(const_cast<vo
 
 // Only a file on a disk that this process can read is a settings file: a
 // directory, a device (NUL, CON, COM1), a pipe, a URL or a file that is locked
-// or not ours fails here, before the parser is given the path.
-bool readableDiskFile(const WString& path) {
+// or not ours fails here, before the parser is given the path. Its size
+// goes into bytes.
+bool readableDiskFile(const WString& path, uint64_t& bytes) {
     HANDLE file = CreateFileW(wz(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    LARGE_INTEGER size;
+    bytes = disk && GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
     CloseHandle(file);
     return disk;
 }
@@ -88,7 +92,7 @@ public:
     bool load(const WString& path) override {
         // After a failed load the document has no root, as after a parse error.
         loaded_ = false;
-        if (!readableDiskFile(path)) return false;
+        if (!readableDiskFile(path, fileBytes_)) return false;
         doc_->put_async(VARIANT_FALSE);
         configureParsing();
         VARIANT source;
@@ -99,8 +103,11 @@ public:
         HRESULT hr = doc_->load(source, &ok);
         VariantClear(&source);
         loaded_ = hr == S_OK && ok == VARIANT_TRUE;
+        brokenLimit_ = loaded_ ? limitBroken() : limitOfParseError();
+        if (!brokenLimit_.empty()) loaded_ = false;
         return loaded_;
     }
+    std::string brokenLimit() const override { return brokenLimit_; }
     XmlElement root() const override {
         IXMLDOMElement* element = nullptr;
         if (!loaded_ || FAILED(doc_->get_documentElement(&element)) || !element) return nullptr;
@@ -182,9 +189,169 @@ private:
         }
     }
 
+    // The DOM holds no limits of its own on what a file may ask for; the
+    // reader applies those that libxml2 applies off Windows (xml_dom.h), so
+    // that a file loads on both or on neither. XPath finds what may break
+    // them in one pass of the DOM's own; the selection language of the
+    // loaders' searches comes back afterwards.
+    std::string limitBroken() {
+        IXMLDOMDocument2* doc2 = nullptr;
+        if (FAILED(doc_->QueryInterface(kDomDocument2Interface, reinterpret_cast<void**>(&doc2))) || !doc2)
+            return std::string();
+        VARIANT language;
+        VariantInit(&language);
+        Bstr property(u"SelectionLanguage");
+        const bool had = SUCCEEDED(doc2->getProperty(property.get(), &language));
+        setString(doc2, property, u"XPath");
+        std::string broken;
+        std::u16string deeper;
+        for (size_t i = 0; i <= kXmlMaxDepth; ++i) deeper += u"/*";
+        if (any(deeper))
+            broken = xmlDepthLimitBroken();
+        else if (anyName())
+            broken = xmlNameLimitBroken();
+        else if (mayHoldLongText() && anyLongText())
+            broken = xmlTextLimitBroken();
+        if (had) doc2->setProperty(property.get(), language);
+        VariantClear(&language);
+        release(doc2);
+        return broken;
+    }
+
+    // Without a DTD no entity lengthens a text: each is then at most one
+    // and a half times the bytes it takes in the file (three bytes of UTF-8
+    // for two of UTF-16), and a file small enough needs no search.
+    bool mayHoldLongText() const {
+        if (fileBytes_ * 3 / 2 > kXmlMaxTextBytes) return true;
+        IXMLDOMDocumentType* type = nullptr;
+        const bool dtd = SUCCEEDED(doc_->get_doctype(&type)) && type;
+        release(type);
+        return dtd;
+    }
+
+    // A DOM built on libxml2 (Wine's) refuses what breaks libxml2's limits
+    // itself, with libxml2's words.
+    std::string limitOfParseError() {
+        IXMLDOMParseError* error = nullptr;
+        if (FAILED(doc_->get_parseError(&error)) || !error) return std::string();
+        BSTR reason = nullptr;
+        std::string limit;
+        if (SUCCEEDED(error->get_reason(&reason)) && reason) limit = xmlLimitOfMessage(text::toUtf8(fromBstr(reason)));
+        release(error);
+        return limit;
+    }
+
+    static void setString(IXMLDOMDocument2* doc2, const Bstr& property, std::u16string_view value) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(value.data()), static_cast<UINT>(value.size()));
+        doc2->setProperty(property.get(), v);
+        VariantClear(&v);
+    }
+
+    // Whether the XPath expression selects a node of the document.
+    bool any(std::u16string_view expression) {
+        Bstr query(expression);
+        IXMLDOMNode* found = nullptr;
+        const bool hit = SUCCEEDED(doc_->selectSingleNode(query.get(), &found)) && found;
+        release(found);
+        return hit;
+    }
+
+    bool anyName() {
+        const std::u16string n = text::fromUtf8(std::to_string(kXmlMaxNameLength));
+        return any(u"//*[string-length(name()) > " + n + u"] | //@*[string-length(name()) > " + n + u"]");
+    }
+
+    // A text's size in UTF-8 is at least one byte and at most three a unit:
+    // XPath picks what may be too long, and that is measured. A text is what
+    // libxml2 keeps as one: the character data between two tags, however
+    // many nodes the DOM makes of it around entity references.
+    bool anyLongText() {
+        const std::u16string n = text::fromUtf8(std::to_string(kXmlMaxTextBytes / 3));
+        const std::u16string longer = u"[string-length(.) > " + n + u"]";
+        bool hit = false;
+        forEach(u"//comment()" + longer + u" | //processing-instruction()" + longer + u" | //@*" + longer,
+                [&](IXMLDOMNode* item) { hit = hit || textSize(item) > kXmlMaxTextBytes; });
+        forEach(u"//*" + longer, [&](IXMLDOMNode* element) { hit = hit || longestText(element) > kXmlMaxTextBytes; });
+        return hit;
+    }
+
+    template <class F>
+    void forEach(const std::u16string& expression, F&& f) {
+        Bstr query(expression);
+        IXMLDOMNodeList* list = nullptr;
+        long count = 0;
+        if (FAILED(doc_->selectNodes(query.get(), &list)) || !list || FAILED(list->get_length(&count))) {
+            release(list);
+            return;
+        }
+        for (long i = 0; i < count; ++i) {
+            IXMLDOMNode* item = nullptr;
+            if (FAILED(list->get_item(i, &item)) || !item) continue;
+            f(item);
+            release(item);
+        }
+        release(list);
+    }
+
+    static size_t textSize(IXMLDOMNode* n) {
+        BSTR t = nullptr;
+        if (FAILED(n->get_text(&t)) || !t) return 0;
+        const size_t size = utf8Size(t, SysStringLen(t));
+        SysFreeString(t);
+        return size;
+    }
+
+    // The largest run of character data among the element's own children;
+    // a CDATA section or a child element ends a run and is one of its own.
+    static size_t longestText(IXMLDOMNode* element) {
+        size_t longest = 0, run = 0;
+        IXMLDOMNode* c = nullptr;
+        if (FAILED(element->get_firstChild(&c))) return 0;
+        while (c) {
+            DOMNodeType type = NODE_INVALID;
+            c->get_nodeType(&type);
+            if (type == NODE_TEXT || type == NODE_ENTITY_REFERENCE) {
+                run += textSize(c);
+            } else {
+                run = type == NODE_CDATA_SECTION ? textSize(c) : 0;
+                if (run > longest) longest = run;
+                run = 0;
+            }
+            if (run > longest) longest = run;
+            IXMLDOMNode* next = nullptr;
+            if (FAILED(c->get_nextSibling(&next))) next = nullptr;
+            release(c);
+            c = next;
+        }
+        return longest;
+    }
+
+    static size_t utf8Size(const OLECHAR* s, size_t n) {
+        size_t bytes = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned c = s[i];
+            if (c < 0x80) {
+                bytes += 1;
+            } else if (c < 0x800) {
+                bytes += 2;
+            } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+                bytes += 4;
+                ++i;
+            } else {
+                bytes += 3;
+            }
+        }
+        return bytes;
+    }
+
     IXMLDOMDocument* doc_;
     mutable std::vector<IXMLDOMNode*> held_;
     bool loaded_ = false;
+    std::string brokenLimit_;
+    uint64_t fileBytes_ = 0;
 };
 
 std::unique_ptr<XmlDocument> createMsxmlDocument() {

@@ -28,7 +28,7 @@ public:
 
 class NoJoystickClients final : public JoystickClients {
 public:
-    std::unique_ptr<JoystickClient> create() override { return std::make_unique<NoJoystickClient>(); }
+    std::unique_ptr<JoystickClient> create(const WString&) override { return std::make_unique<NoJoystickClient>(); }
 };
 
 Services& x11Services() {

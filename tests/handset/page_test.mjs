@@ -169,6 +169,17 @@ try {
     check('the view as laid out', JSON.stringify(got) === JSON.stringify(want), JSON.stringify(got));
   }
   const at = (x, y) => ({x: field.left + x, y: field.top + y});
+  // A finger anywhere on the screen, pads and mouse pad among them, lands on
+  // the low-latency surface, so that its moves are not held for a frame
+  // (latency_test.mjs prints what that takes).
+  {
+    const points = [[100, 100], [300, 60], [180, 300], [5, 5]].map(([x, y]) => at(x, y));
+    const landed = await page.evaluate((ps) => ps.map(({x, y}) => {
+      const n = document.elementFromPoint(x, y);
+      return n && n.id === 'surface' && n.getContext('2d').getContextAttributes().desynchronized;
+    }), points);
+    check('touches land on the low-latency surface', landed.every((v) => v === true), JSON.stringify(landed));
+  }
   const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
   async function buttonCentre(code) {
     return page.$eval(`#buttons .key[data-code="${code}"]`, (n) => {

@@ -40,6 +40,10 @@ $keys
 <ViewList><View name="Main"></ViewList></S>
 EOF
 
+# What breaks the XML reader's limits is named, the file made here.
+{ printf '<S><StartView>'; head -c 10000001 /dev/zero | tr '\0' x; printf '</StartView></S>\n'; } |
+  finds huge-text 1 'XML: a text longer than 10000000 bytes, more than the XML reader takes'
+
 finds unknown-element 3 '<KeyLst>: is not read inside <S>: it and what it holds are passed over (did you mean <KeyList>?)' <<EOF
 $head
 $keys

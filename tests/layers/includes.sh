@@ -14,12 +14,14 @@ rules=(
   "views:store/ module/ tools/"
   "store:module/ tools/"
   "module:tools/"
-  # The backends sit side by side on the interfaces: none reaches into another.
-  "platform/x11:platform/recording/ platform/win32/ platform/posix/"
-  "platform/recording:platform/x11/ platform/win32/ platform/xkb/"
-  "platform/win32:platform/recording/ platform/x11/ platform/posix/ platform/xkb/"
+  # The backends sit side by side on the interfaces: none reaches into
+  # another, but for the uinput backend's use of the X11 one's window calls.
+  "platform/x11:platform/recording/ platform/win32/ platform/posix/ platform/uinput/"
+  "platform/uinput:platform/recording/ platform/win32/ platform/posix/"
+  "platform/recording:platform/x11/ platform/win32/ platform/uinput/ platform/xkb/"
+  "platform/win32:platform/recording/ platform/x11/ platform/posix/ platform/uinput/ platform/xkb/"
   # The Linux keyboard layout is a layer beside the backends, below those that use it.
-  "platform/xkb:platform/recording/ platform/win32/ platform/x11/ platform/posix/"
+  "platform/xkb:platform/recording/ platform/win32/ platform/x11/ platform/uinput/ platform/posix/"
 )
 bad=0
 for rule in "${rules[@]}"; do

@@ -230,6 +230,76 @@ TEST_F(JoyStickTest, HardwareIdOtherThanTheDefault) {
     EXPECT_EQ(trace(), Lines{kConnected} + foundLines({device}));
 }
 
+// A backend's own joystick client and device list, as the recording
+// backend passes them on to it (the uinput output with --trace).
+class BackendJoystick final : public platform::HidDevices, public platform::JoystickClients {
+public:
+    struct Client final : platform::JoystickClient {
+        Client(BackendJoystick& b) : backend(b) {}
+        int32_t connect(const WString& server) override {
+            backend.calls.push_back("connect " + text::toUtf8(server));
+            backend.connected = backend.connectResult == 0;
+            return backend.connectResult;
+        }
+        int32_t writeInputReport(const uint8_t* report, int32_t length) override {
+            backend.calls.push_back("write " + std::to_string(length) + " byte 5 " + std::to_string(report[5]));
+            return 0;
+        }
+        void disconnect() override {
+            backend.calls.push_back("disconnect");
+            backend.connected = false;
+        }
+        BackendJoystick& backend;
+    };
+    bool listPaths(std::vector<WString>& paths) override {
+        paths = {u"/sys/devices/virtual/input/input3#vid_0000&pid_0000"};
+        if (connected) paths.push_back(u"/sys/devices/virtual/input/input9#vid_abcd&pid_00ef");
+        return true;
+    }
+    std::unique_ptr<platform::JoystickClient> create(const WString& hardwareId) override {
+        calls.push_back("create " + text::toUtf8(hardwareId));
+        return std::make_unique<Client>(*this);
+    }
+    int32_t connectResult = 0;
+    bool connected = false;  // the device is listed while the client is connected
+    Lines calls;
+};
+
+TEST_F(JoyStickTest, TracedCallsGoToTheChosenBackend) {
+    for (int32_t connectResult : {0, -1}) {
+        SCOPED_TRACE(connectResult);
+        BackendJoystick backend;
+        backend.connectResult = connectResult;
+        platform::Services next;
+        next.hid = &backend;
+        next.joystick = &backend;
+        recorder.passOnTo(&next);
+        clearTrace();
+        {
+            JoyStick joystick(u"VID_ABCD&PID_00EF");
+            EXPECT_EQ(joystick.Connect(), connectResult);
+            joystick.SetButton(1, VJ_BUTTON_PRESS);
+            joystick.SendReport();
+        }
+        recorder.passOnTo(nullptr);
+        const std::string device = "/sys/devices/virtual/input/input9#vid_abcd&pid_00ef";
+        if (connectResult == 0) {
+            EXPECT_EQ(trace(),
+                      (Lines{"QORRACLN::Connect \"qorrasvr.exe\" -> 0", "0 : " + device, "[JoyStick::ChkUsbDevList] ",
+                             "**** " + device + " ****", "[JoyStick:Connect] Search QOPA JoyStick OK...",
+                             written("00 7f 7f 7f 7f 10 00 00"), written(kInitial), "QORRACLN::Disconnect"}));
+            EXPECT_EQ(backend.calls, (Lines{"create VID_ABCD&PID_00EF", "connect qorrasvr.exe", "write 8 byte 5 16",
+                                            "write 8 byte 5 0", "disconnect"}));
+        } else {
+            // Nothing is searched; the report is still let go of at the end.
+            EXPECT_EQ(trace(), (Lines{"QORRACLN::Connect \"qorrasvr.exe\" -> -1", written("00 7f 7f 7f 7f 10 00 00"),
+                                      written(kInitial), "QORRACLN::Disconnect"}));
+            EXPECT_EQ(backend.calls, (Lines{"create VID_ABCD&PID_00EF", "connect qorrasvr.exe", "write 8 byte 5 16",
+                                            "write 8 byte 5 0", "disconnect"}));
+        }
+    }
+}
+
 // Mod_Init connects the joystick that the first joystick key created.
 class JoyStickModuleTest : public RecordingTest {
 protected:

@@ -69,6 +69,9 @@ TEST_F(XmlWrapperTest, TextReadsAsTheDomGivesIt) {
         {"<t>a<b/> <c/>\n<d/>b</t>", u"a b"},
         {"<t><b>x</b>\n<b>y</b>\n</t>", u"x y"},
         {"<t>a <b/> b</t>", u"a  b"},
+        {"<t>a<b> </b>b</t>", u"a b"},
+        {"<t>a<b>x<c/> </b>y</t>", u"ax y"},
+        {"<t>a<!-- c --> <!-- d -->b</t>", u"a b"},
         // Only the element's own ends are trimmed.
         {"<t><b> a </b><c> b </c></t>", u"a  b"},
         // CDATA is kept whole, trimming stops at it.
@@ -88,6 +91,29 @@ TEST_F(XmlWrapperTest, TextReadsAsTheDomGivesIt) {
     CXmlNodeListWrapper list = loadRoot(xml + "</r>").children(u"t");
     ASSERT_EQ(list.count(), static_cast<int32_t>(std::size(rows)));
     for (int32_t i = 0; i < list.count(); ++i) EXPECT_EQ(list.item(i).text(), rows[i].text) << rows[i].element;
+}
+
+// An element with many children answers as one with few: in document order,
+// by exact name, only its own children, texts and comments between them
+// passed over.
+TEST_F(XmlWrapperTest, ManyChildrenAnswerAsFewDo) {
+    std::string xml = "<r>";
+    for (int i = 0; i < 40; ++i)
+        xml += (i % 3 == 0 ? "<K n=\"" : i % 3 == 1 ? "<k n=\"" : "<x><K n=\"inner\"/></x> text <!-- c --><K n=\"") +
+               std::to_string(i) + "\"/>\n";
+    CXmlNodeWrapper root = loadRoot(xml + "</r>");
+    CXmlNodeListWrapper upper = root.children(u"K");
+    ASSERT_EQ(upper.count(), 27);
+    for (int32_t i = 0; i < upper.count(); ++i) {
+        const int n = i % 2 == 0 ? (i / 2) * 3 : (i / 2) * 3 + 2;
+        EXPECT_EQ(upper.item(i).attribute(u"n"), text::fromUtf8(std::to_string(n))) << i;
+    }
+    EXPECT_EQ(root.children(u"k").count(), 13);
+    EXPECT_EQ(root.children(u"x").count(), 13);
+    EXPECT_EQ(root.child(u"k").attribute(u"n"), u"1");
+    EXPECT_EQ(root.child(u"K").attribute(u"n"), u"0");
+    EXPECT_TRUE(root.child(u"missing").isNull());
+    EXPECT_EQ(root.children(u"missing").count(), 0);
 }
 
 // One walk over the children answers what child answers for each name.
@@ -214,3 +240,61 @@ TEST_F(XmlWrapperTest, DeepNestingDoesNotCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string repeated(char c, size_t n) { return std::string(n, c); }
+
+std::string nested(size_t depth) {
+    std::string open, close;
+    for (size_t i = 0; i < depth; ++i) {
+        open += "<e>";
+        close += "</e>";
+    }
+    return open + close;
+}
+
+}  // namespace
+
+// Both readers hold a file to the same limits, and say which one it broke.
+TEST_F(XmlWrapperTest, FilesOverTheReadersLimitsFailAndSayWhy) {
+    const size_t most = platform::kXmlMaxTextBytes;
+    const std::string text = "a text longer than 10000000 bytes";
+    const std::string depth = "elements nested more than 256 deep";
+    const std::string name = "a name longer than 50000 characters";
+    // Limits that libxml2's parser applies itself, and so a DOM built on it
+    // (Wine's), which refuses the file then without saying why.
+    const bool parserLimit = true;
+    const struct {
+        const char* what;
+        std::string xml;
+        std::string brokenLimit;  // empty: the file loads
+        bool parserLimit = false;
+    } rows[] = {
+        {"element text at the limit", "<r>" + repeated('x', most) + "</r>", ""},
+        {"element text over it", "<r>" + repeated('x', most + 1) + "</r>", text},
+#ifndef _WIN32
+        // Wine's DOM drops what is past the limit and loads; MSXML keeps the
+        // text whole and the reader refuses it.
+        {"element text over it, in pieces", "<r>" + repeated('x', most / 2) + "&amp;" + repeated('x', most / 2) + "</r>",
+         text},
+#endif
+        {"CDATA section over it", "<r><![CDATA[" + repeated('x', most + 1) + "]]></r>", text, parserLimit},
+        {"attribute value over it", "<r a=\"" + repeated('x', most + 1) + "\"/>", text, parserLimit},
+        {"comment over it", "<r><!--" + repeated('x', most + 1) + "--></r>", text, parserLimit},
+        {"elements at the deepest", nested(platform::kXmlMaxDepth), ""},
+        {"elements one deeper", nested(platform::kXmlMaxDepth + 1), depth},
+        {"name over it", "<" + repeated('n', platform::kXmlMaxNameLength + 1) + "/>", name, parserLimit},
+        {"not well-formed", "<r>", ""},
+    };
+    for (const auto& r : rows) {
+        std::string path = writeFile("limit.xml", r.xml);
+        CXmlDocumentWrapper d;
+        const bool loads = r.brokenLimit.empty() && std::string(r.what) != "not well-formed";
+        EXPECT_EQ(d.load(text::fromUtf8(path)), loads) << r.what;
+#ifdef _WIN32
+        if (r.parserLimit && d.brokenLimit().empty()) continue;
+#endif
+        EXPECT_EQ(d.brokenLimit(), r.brokenLimit) << r.what;
+    }
+}

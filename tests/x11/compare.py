@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Compares what the X11 test client received with the trace of the session
-that sent it, then with the expected client lines.
+that sent it, then with the expected client lines. The uinput event reader
+(tests/uinput/event_reader.cpp) writes its lines in the client's form and is
+compared the same way.
 
     compare.py TRACE CLIENT EXPECTED
 

@@ -45,7 +45,9 @@ CheckReport checkSettingsFile(const std::string&, const std::string&) {
 #include <libxml/tree.h>
 #include <sys/stat.h>
 
+#include "platform/platform.h"
 #include "platform/posix/libxml2_parser.h"
+#include "platform/xml_dom.h"
 
 namespace {
 
@@ -246,6 +248,15 @@ void collectError(void* context, xmlErrorPtr error) {
 }
 
 void ignoreMessage(void*, const char*, ...) {}
+
+// The limit of the module's XML reader that the file breaks, when that is
+// why it does not load: libxml2's message for it names what was cut short,
+// not what the file asks for.
+std::string brokenReaderLimit(const std::string& path) {
+    std::unique_ptr<platform::XmlDocument> doc = platform::xml().createDocument();
+    if (!doc || doc->load(wide(path))) return std::string();
+    return doc->brokenLimit();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -1026,6 +1037,12 @@ CheckReport checkSettingsFile(const std::string& path, const std::string& dataDi
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     xmlSetGenericErrorFunc(oldGenericContext, oldGeneric);
     if (!doc || !xmlDocGetRootElement(doc.get())) {
+        const std::string limit = brokenReaderLimit(path);
+        if (!limit.empty()) {
+            if (report.findings.empty()) report.findings.push_back({0, 0, "", ""});
+            report.findings.front().message =
+                "XML: " + limit + ", more than the XML reader takes (the module refuses the file: XML format error.)";
+        }
         if (report.findings.empty())
             report.findings.push_back({0, 0, "", "the file holds no XML element: the module refuses it"});
         return report;

@@ -81,12 +81,17 @@ const char kUsage[] =
     "                        line, as FILE:LINE: <Element>: message (the Linux build)\n"
     "  --strict              with --check: exit 3 when there is any problem\n"
     "  --output NAME         where the module's input goes: recording (the default: the\n"
-    "                        trace on standard output) or x11 (real key and pointer\n"
-    "                        events on the X display of DISPLAY; the Linux module only)\n"
-    "  --trace               with --output x11, print the trace as well\n"
+    "                        trace on standard output), x11 (real key and pointer\n"
+    "                        events on the X display of DISPLAY) or uinput (kernel\n"
+    "                        input devices: keys, pointer and the joystick, on any\n"
+    "                        desktop or console; needs write access to /dev/uinput)\n"
+    "                        (the Linux module only)\n"
     "                        With --check and --macro, --output (or INPUTMAP_OUTPUT) names\n"
     "                        the keyboard layout that characters are checked against:\n"
-    "                        x11 that of the display's keyboard map, recording the US one\n"
+    "                        x11 that of the display's keyboard map, uinput the one\n"
+    "                        INPUTMAP_XKB_LAYOUT names (else the XKB defaults), recording\n"
+    "                        the US one\n"
+    "  --trace               with --output x11 or uinput, print the trace as well\n"
     "  --serve [ADDR:]PORT   serve the handset page on ADDR (default 127.0.0.1) and PORT\n"
     "                        (0: a free one) instead of playing a session: a phone's\n"
     "                        browser becomes the handset; Ctrl-C stops\n"
@@ -369,7 +374,7 @@ int run(const std::vector<std::string>& args) {
             if (joystick != "accept" && joystick != "refuse" && joystick != "absent")
                 return usageError("--joystick needs accept, refuse or absent, not '" + joystick + "'");
         } else if (a == "--output") {
-            if (!value(output)) return usageError("--output needs a name (recording or x11)");
+            if (!value(output)) return usageError("--output needs a name (recording, x11 or uinput)");
         } else if (a == "--trace") {
             trace = true;
         } else if (a.size() > 1 && a[0] == '-') {

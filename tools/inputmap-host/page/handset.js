@@ -365,6 +365,16 @@
     for (const node of buttons.querySelectorAll('.held')) node.classList.remove('held');
   }
 
+  // A finger on the screen lands on a canvas with a low-latency context that
+  // is never drawn on: Chromium then hands the page a finger's moves as they
+  // come, until a finger lifts, instead of holding each one for the next frame
+  // (up to 16 ms at 60 frames a second, and a move is what steers). It does so
+  // only for a page that listens to pointer events, hence the listener that
+  // does nothing. Browsers without the hint ignore it.
+  const surface = document.getElementById('surface');
+  surface.getContext('2d', {desynchronized: true});
+  surface.addEventListener('pointerdown', () => {});
+
   const options = {passive: false};
   field.addEventListener('touchstart', (e) => onTouch(e, PHASE_BEGIN), options);
   field.addEventListener('touchmove', (e) => onTouch(e, PHASE_MOVE), options);
