@@ -19,6 +19,9 @@ struct C_KeyListLoad {
     std::function<C_MouseStepper&()> mouseStepper;
 };
 
+// What a KeyList element may hold.
+extern const C_ElementSchema kKeyListElement;
+
 // Reads the root's KeyList into keys; 0, or -1 at the first key that fails.
 int32_t loadKeyList(const CXmlNodeWrapper& root, const C_KeyListLoad& load, C_NameIndex<C_CfgKey>& keys);
 // One Key element; on success key holds the record.

@@ -53,6 +53,26 @@ const BraceCommandWord kBraceCommands[] = {
 // clang-format on
 const size_t kBraceCommandCount = sizeof(kBraceCommands) / sizeof(kBraceCommands[0]);
 
+// clang-format off
+const std::string_view kKeyWordMeanings[] = {
+    "RIGHT RAR RIGHTARROW ARROWRIGHT",      "LEFT LAR LEFTARROW ARROWLEFT",  "UP UAR UPARROW ARROWUP",
+    "DOWN DAR DOWNARROW ARROWDOWN",         "ESC ESCAPE",                    "ENTER RTN RETURN",
+    "SPE SPACE SPACEBAR",                   "LCTRL CTRL CONTROL LEFTCTRL LCONTROL",
+    "RCTRL RIGHTCTRL RCONTROL",             "LALT ALT LEFTALT LMENU",        "RALT RIGHTALT ALTGR RMENU",
+    "LSHT SHIFT LSHIFT LEFTSHIFT",          "RSHT RSHIFT RIGHTSHIFT",        "BS BKSP BACKSPACE BACK",
+    "DEL DELETE",                           "INS INSERT",                    "HOM HOME",
+    "PRI PGUP PAGEUP PRIOR",                "NEX PGDN PAGEDOWN NEXT",        "CAP CAPSLOCK CAPS",
+    "PAU BREAK PAUSE",                      "PRD PERIOD DOT",                "SLH SLASH",
+    "PRTSC PRINTSCREEN PRINT",
+    "KF1 F1",   "KF2 F2",   "KF3 F3",   "KF4 F4",   "KF5 F5",   "KF6 F6",
+    "KF7 F7",   "KF8 F8",   "KF9 F9",   "KF10 F10", "KF11 F11", "KF12 F12",
+    "KP0 NUMPAD0", "KP1 NUMPAD1", "KP2 NUMPAD2", "KP3 NUMPAD3", "KP4 NUMPAD4",
+    "KP5 NUMPAD5", "KP6 NUMPAD6", "KP7 NUMPAD7", "KP8 NUMPAD8", "KP9 NUMPAD9",
+    "KPA ADD PLUS", "KPS SUBTRACT MINUS", "KPM MULTIPLY", "KPD DIVIDE", "KPDE DECIMAL",
+};
+// clang-format on
+const size_t kKeyWordMeaningCount = sizeof(kKeyWordMeanings) / sizeof(kKeyWordMeanings[0]);
+
 static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == 73, "every key name once");
 static_assert(sizeof(kKeyStateWords) / sizeof(kKeyStateWords[0]) == 53, "every key-state word once");
 

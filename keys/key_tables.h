@@ -49,6 +49,12 @@ extern const size_t kKeyStateWordCount;
 extern const BraceCommandWord kBraceCommands[];
 extern const size_t kBraceCommandCount;
 
+// Words of one meaning each, key names and key-state words (without their
+// '-') among what people write for them, separated by blanks: the module
+// knows only the ones in the tables above; the rest are for suggesting those.
+extern const std::string_view kKeyWordMeanings[];
+extern const size_t kKeyWordMeaningCount;
+
 // What a brace token begins with, by the order in which words are tried: the
 // commands and then the key-state words, each compared over its own length
 // and ignoring case. The first that matches decides; null when none does.

@@ -5,47 +5,59 @@
 #include "keys/key_keywords.h"
 #include "keys/trigger_worker.h"
 
-int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root, C_NameMap<C_CfgKeyTriggerObject>& triggerObjects) {
+const C_ElementSchema kKeyTriggerObjectElement{{u"name"}, {}};
+
+// The children a setting's loader reads, in this order.
+enum TriggerSettingChild { MODE, FIRST_TIME, REPEAT_TIME, CLICK_TIME, TRIGGER_SETTING_CHILDREN };
+const C_ElementSchema kKeyTriggerSettingElement{{u"name"},
+                                                {{u"Mode"}, {u"FirstTime"}, {u"RepeatTime"}, {u"ClickTime"}}};
+
+int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root, const C_LoadContext& context,
+                             C_NameMap<C_CfgKeyTriggerObject>& triggerObjects) {
     CXmlNodeListWrapper objects = root.children(u"KeyTriggerObject");
+    bool failed = false;
     for (int32_t i = 0; i < objects.count(); ++i) {
         auto object = std::make_unique<C_CfgKeyTriggerObject>();
         object->name = objects.item(i).attribute(u"name");
         object->worker = std::make_unique<C_TriggerWorker>();
         // A later object of a known name is discarded, its worker ended.
-        addByName(triggerObjects, std::move(object));
+        context.keep(objects.item(i), 0, std::move(object), triggerObjects, failed);
     }
     return 0;
 }
 
-int32_t loadKeyTriggerSetting(const CXmlNodeWrapper& root, C_NameMap<C_CfgKeyTriggerSetting>& triggerSettings) {
+namespace {
+
+int32_t loadSetting(const CXmlNodeWrapper& element, const C_LoadContext& context, C_CfgKeyTriggerSetting& setting) {
     static const char* const kMethod = "C_Cfg::loadKeyTriggerSetting";
-    CXmlNodeListWrapper settings = root.children(u"KeyTriggerSetting");
-    for (int32_t i = 0; i < settings.count(); ++i) {
-        CXmlNodeWrapper element = settings.item(i);
-        auto setting = std::make_unique<C_CfgKeyTriggerSetting>();
-        setting->name = element.attribute(u"name");
-        CXmlNodeWrapper mode = element.child(u"Mode");
-        if (mode.isNull()) {
-            C_LoadContext::reportError(kMethod, "No 'Mode'");
-            return -1;
-        }
-        const C_Keyword* modeKeyword = kTriggerModes.find(mode.text());
-        if (!modeKeyword) {
-            C_LoadContext::reportError(kMethod, "Un-Support 'mode'");
-            return -1;
-        }
-        setting->mode = modeKeyword->value;
-        const struct {
-            const char16_t* element;
-            int32_t* value;
-        } kTimes[] = {{u"FirstTime", &setting->firstTime},
-                      {u"RepeatTime", &setting->repeatTime},
-                      {u"ClickTime", &setting->clickTime}};
-        for (const auto& t : kTimes) {
-            CXmlNodeWrapper node = element.child(t.element);
-            if (!node.isNull()) *t.value = text::wtoi(node.text());
-        }
-        addByName(triggerSettings, std::move(setting));
-    }
+    CXmlNodeWrapper children[TRIGGER_SETTING_CHILDREN];
+    firstChildren(element, kKeyTriggerSettingElement, children);
+    setting.name = element.attribute(u"name");
+    const CXmlNodeWrapper& mode = children[MODE];
+    if (mode.isNull()) return context.fail(element, kMethod, "No 'Mode'");
+    const C_Keyword* modeKeyword = kTriggerModes.find(mode.text());
+    if (!modeKeyword) return context.fail(mode, kMethod, "Un-Support 'mode'");
+    setting.mode = modeKeyword->value;
+    const struct {
+        TriggerSettingChild child;
+        int32_t* value;
+    } kTimes[] = {
+        {FIRST_TIME, &setting.firstTime}, {REPEAT_TIME, &setting.repeatTime}, {CLICK_TIME, &setting.clickTime}};
+    for (const auto& t : kTimes)
+        if (!children[t.child].isNull()) *t.value = text::wtoi(children[t.child].text());
     return 0;
+}
+
+}  // namespace
+
+int32_t loadKeyTriggerSetting(const CXmlNodeWrapper& root, const C_LoadContext& context,
+                              C_NameMap<C_CfgKeyTriggerSetting>& triggerSettings) {
+    CXmlNodeListWrapper settings = root.children(u"KeyTriggerSetting");
+    bool failed = false;
+    for (int32_t i = 0; i < settings.count(); ++i) {
+        auto setting = std::make_unique<C_CfgKeyTriggerSetting>();
+        const int32_t result = loadSetting(settings.item(i), context, *setting);
+        if (!context.keep(settings.item(i), result, std::move(setting), triggerSettings, failed)) return -1;
+    }
+    return failed ? -1 : 0;
 }

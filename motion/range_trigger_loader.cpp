@@ -38,11 +38,11 @@ const C_CfgKey* symmetricKey(const CXmlNodeWrapper& element, const C_LoadContext
                              const char* missing, const char* notFound) {
     CXmlNodeWrapper child = element.child(name);
     if (child.isNull()) {
-        C_LoadContext::reportError("C_Cfg::loadKeyRangeTrigger", missing);
+        context.fail(element, "C_Cfg::loadKeyRangeTrigger", missing);
         return nullptr;
     }
     const C_CfgKey* key = context.findKey(child.text());
-    if (!key) C_LoadContext::reportError("C_Cfg::loadKeyRangeTrigger", notFound);
+    if (!key) context.fail(child, "C_Cfg::loadKeyRangeTrigger", notFound);
     return key;
 }
 
@@ -53,28 +53,35 @@ std::string rangeLabel(int64_t a, int64_t b, const C_CfgKey& key) {
 
 }  // namespace
 
+const C_ElementSchema kRangeElement{{u"key"}, {}};
+const C_ElementSchema kRangeSettingElement{{}, {{u"Range", &kRangeElement, true}}};
+const C_ElementSchema kKeyRangeTriggerElement{
+    {u"name", u"mode"},
+    {{u"RepeatTime"}, {u"LoopCycle"}, {u"Key1"}, {u"Key2"}, {u"RangeSetting", &kRangeSettingElement}}};
+
 int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWrapper& range,
                                   C_CfgKeyRangeTrigger& trigger) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTriggerNormal";
     const WString keyName = range.attribute(u"key");
-    if (keyName.empty()) return C_LoadContext::fail(kMethod, "No 'key'");
+    if (keyName.empty()) return context.fail(range, kMethod, "No 'key'");
     const C_CfgKey* key = context.findKey(keyName);
-    if (!key) return C_LoadContext::fail(kMethod, "Not-Found 'key'");
+    if (!key) return context.fail(range, kMethod, "Not-Found 'key'");
     const WString text = range.text();
-    if (text.empty()) return C_LoadContext::fail(kMethod, "Invalid RangeSetting");
+    if (text.empty()) return context.fail(range, kMethod, "Invalid RangeSetting");
     RangeText r;
-    if (!parseRange(text, r)) return -1;
+    if (!parseRange(text, r)) return context.failUnsaid(range, "Invalid RangeSetting");
     // A key without an action adds no range.
     trigger.worker->addRange(key->action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, *key));
     return 0;
 }
 
-int32_t loadKeyRangeTriggerSymmetric(const C_CfgKey& key1, const C_CfgKey& key2, const CXmlNodeWrapper& range,
-                                     C_CfgKeyRangeTrigger& trigger) {
+int32_t loadKeyRangeTriggerSymmetric(const C_LoadContext& context, const C_CfgKey& key1, const C_CfgKey& key2,
+                                     const CXmlNodeWrapper& range, C_CfgKeyRangeTrigger& trigger) {
+    static const char* const kMethod = "C_Cfg::loadKeyRangeTriggerSymmetric";
     const WString text = range.text();
-    if (text.empty()) return C_LoadContext::fail("C_Cfg::loadKeyRangeTriggerSymmetric", "Invalid RangeSetting");
+    if (text.empty()) return context.fail(range, kMethod, "Invalid RangeSetting");
     RangeText r;
-    if (!parseRange(text, r)) return -1;
+    if (!parseRange(text, r)) return context.failUnsaid(range, "Invalid RangeSetting");
     trigger.worker->addRange(key1.action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, key1));
     // The mirrored range in 64 bits: a bound of INT32_MIN has no 32-bit negation.
     const int64_t a = -static_cast<int64_t>(r.a), b = -static_cast<int64_t>(r.b);
@@ -83,49 +90,62 @@ int32_t loadKeyRangeTriggerSymmetric(const C_CfgKey& key1, const C_CfgKey& key2,
     return 0;
 }
 
+namespace {
+
+int32_t loadOneRangeTrigger(const CXmlNodeWrapper& element, const C_LoadContext& context,
+                            C_CfgKeyRangeTrigger& trigger) {
+    static const char* const kMethod = "C_Cfg::loadKeyRangeTrigger";
+    trigger.name = element.attribute(u"name");
+    if (trigger.name.empty()) return context.fail(element, kMethod, "No 'name'");
+    const WString mode = element.attribute(u"mode");
+    if (mode.empty()) return context.fail(element, kMethod, "No 'mode'");
+    CXmlNodeWrapper repeatTime = element.child(u"RepeatTime");
+    if (!repeatTime.isNull()) trigger.repeatTime = text::wtoi(repeatTime.text());
+    CXmlNodeWrapper loopCycle = element.child(u"LoopCycle");
+    if (!loopCycle.isNull()) trigger.loopCycle = text::wtoi(loopCycle.text());
+
+    const C_CfgKey* key1 = nullptr;
+    const C_CfgKey* key2 = nullptr;
+    // The mode is judged only here, after the repeat and cycle times.
+    const C_Keyword* modeKeyword = kRangeTriggerModes.find(mode);
+    const bool symmetric = modeKeyword && modeKeyword->value == RANGE_TRIGGER_SYMMETRIC;
+    if (symmetric) {
+        key1 = symmetricKey(element, context, u"Key1", "No 'Key1'", "Not-Found 'Key1'");
+        if (!key1) return -1;
+        key2 = symmetricKey(element, context, u"Key2", "No 'Key2'", "Not-Found 'Key2'");
+        if (!key2) return -1;
+    } else if (!modeKeyword) {
+        return context.fail(element, kMethod, "Un-Support 'mode'");
+    }
+
+    CXmlNodeWrapper setting = element.child(u"RangeSetting");
+    if (setting.isNull()) return context.fail(element, kMethod, "No 'RangeSetting'");
+    trigger.worker = std::make_unique<C_RangeTriggerWorker>(trigger.repeatTime, trigger.loopCycle);
+    trigger.worker->describeAs(text::toUtf8(trigger.name));
+    CXmlNodeListWrapper ranges = setting.children(u"Range");
+    if (ranges.count() == 0) return context.fail(setting, kMethod, "No 'Range'");
+    int32_t result = 0;
+    for (int32_t r = 0; r < ranges.count(); ++r) {
+        if ((symmetric ? loadKeyRangeTriggerSymmetric(context, *key1, *key2, ranges.item(r), trigger)
+                       : loadKeyRangeTriggerNormal(context, ranges.item(r), trigger)) == 0)
+            continue;
+        result = -1;
+        if (!context.checkReport()) break;
+    }
+    return result;
+}
+
+}  // namespace
+
 int32_t loadKeyRangeTrigger(const CXmlNodeWrapper& root, const C_LoadContext& context,
                             C_NameMap<C_CfgKeyRangeTrigger>& triggers) {
-    static const char* const kMethod = "C_Cfg::loadKeyRangeTrigger";
     CXmlNodeListWrapper elements = root.children(u"KeyRangeTrigger");
+    bool failed = false;
     for (int32_t i = 0; i < elements.count(); ++i) {
-        CXmlNodeWrapper element = elements.item(i);
         auto trigger = std::make_unique<C_CfgKeyRangeTrigger>();
-        trigger->name = element.attribute(u"name");
-        if (trigger->name.empty()) return C_LoadContext::fail(kMethod, "No 'name'");
-        const WString mode = element.attribute(u"mode");
-        if (mode.empty()) return C_LoadContext::fail(kMethod, "No 'mode'");
-        CXmlNodeWrapper repeatTime = element.child(u"RepeatTime");
-        if (!repeatTime.isNull()) trigger->repeatTime = text::wtoi(repeatTime.text());
-        CXmlNodeWrapper loopCycle = element.child(u"LoopCycle");
-        if (!loopCycle.isNull()) trigger->loopCycle = text::wtoi(loopCycle.text());
-
-        const C_CfgKey* key1 = nullptr;
-        const C_CfgKey* key2 = nullptr;
-        // The mode is judged only here, after the repeat and cycle times.
-        const C_Keyword* modeKeyword = kRangeTriggerModes.find(mode);
-        const bool symmetric = modeKeyword && modeKeyword->value == RANGE_TRIGGER_SYMMETRIC;
-        if (symmetric) {
-            key1 = symmetricKey(element, context, u"Key1", "No 'Key1'", "Not-Found 'Key1'");
-            if (!key1) return -1;
-            key2 = symmetricKey(element, context, u"Key2", "No 'Key2'", "Not-Found 'Key2'");
-            if (!key2) return -1;
-        } else if (!modeKeyword) {
-            return C_LoadContext::fail(kMethod, "Un-Support 'mode'");
-        }
-
-        CXmlNodeWrapper setting = element.child(u"RangeSetting");
-        if (setting.isNull()) return C_LoadContext::fail(kMethod, "No 'RangeSetting'");
-        trigger->worker = std::make_unique<C_RangeTriggerWorker>(trigger->repeatTime, trigger->loopCycle);
-        trigger->worker->describeAs(text::toUtf8(trigger->name));
-        CXmlNodeListWrapper ranges = setting.children(u"Range");
-        if (ranges.count() == 0) return C_LoadContext::fail(kMethod, "No 'Range'");
-        for (int32_t r = 0; r < ranges.count(); ++r) {
-            const int32_t result = symmetric ? loadKeyRangeTriggerSymmetric(*key1, *key2, ranges.item(r), *trigger)
-                                             : loadKeyRangeTriggerNormal(context, ranges.item(r), *trigger);
-            if (result != 0) return -1;
-        }
+        const int32_t result = loadOneRangeTrigger(elements.item(i), context, *trigger);
         // A later trigger of a known name is discarded, its worker ended.
-        addByName(triggers, std::move(trigger));
+        if (!context.keep(elements.item(i), result, std::move(trigger), triggers, failed)) return -1;
     }
-    return 0;
+    return failed ? -1 : 0;
 }

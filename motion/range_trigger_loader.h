@@ -8,6 +8,9 @@
 class CXmlNodeWrapper;
 class C_CfgKey;
 
+// What a KeyRangeTrigger element may hold.
+extern const C_ElementSchema kKeyRangeTriggerElement;
+
 // Reads the root's KeyRangeTrigger elements into triggers, starting a worker
 // for each; 0, or -1 at the first that fails (reported).
 int32_t loadKeyRangeTrigger(const CXmlNodeWrapper& root, const C_LoadContext& context,
@@ -16,5 +19,5 @@ int32_t loadKeyRangeTrigger(const CXmlNodeWrapper& root, const C_LoadContext& co
 int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWrapper& range,
                                   C_CfgKeyRangeTrigger& trigger);
 // One Range of a Symmetric trigger: key1 over [a, b], key2 over [-a, -b].
-int32_t loadKeyRangeTriggerSymmetric(const C_CfgKey& key1, const C_CfgKey& key2, const CXmlNodeWrapper& range,
-                                     C_CfgKeyRangeTrigger& trigger);
+int32_t loadKeyRangeTriggerSymmetric(const C_LoadContext& context, const C_CfgKey& key1, const C_CfgKey& key2,
+                                     const CXmlNodeWrapper& range, C_CfgKeyRangeTrigger& trigger);

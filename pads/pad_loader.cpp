@@ -12,17 +12,19 @@ const char* const kLoadTwoWayPad = "C_Cfg::loadViewTwoWayPad";
 const char* const kLoadPadKeySetting = "C_Cfg::loadPadKeySetting";
 
 // The same for the readers that answer whether they succeeded.
-bool refuse(const char* method, const std::string& message) {
-    C_LoadContext::reportError(method, message.c_str());
+bool refuse(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method,
+            const std::string& message) {
+    context.fail(element, method, message);
     return false;
 }
 
 std::string missing(const char16_t* name) { return "No '" + text::toUtf8(name) + "'"; }
 
 // A required integer child; false (reported) when it is missing.
-bool readRequired(const CXmlNodeWrapper& element, const char* method, const char16_t* name, int32_t& value) {
+bool readRequired(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method,
+                  const char16_t* name, int32_t& value) {
     CXmlNodeWrapper child = element.child(name);
-    if (child.isNull()) return refuse(method, missing(name));
+    if (child.isNull()) return refuse(context, element, method, missing(name));
     value = text::wtoi(child.text());
     return true;
 }
@@ -33,44 +35,50 @@ void readOptional(const CXmlNodeWrapper& element, const char16_t* name, int32_t&
     if (!child.isNull()) value = text::wtoi(child.text());
 }
 
-bool readSignalType(const CXmlNodeWrapper& element, const char* method, int32_t& signalType) {
+bool readSignalType(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method,
+                    int32_t& signalType) {
     CXmlNodeWrapper child = element.child(u"SignalType");
-    if (child.isNull()) return refuse(method, "No 'SignalType'");
+    if (child.isNull()) return refuse(context, element, method, "No 'SignalType'");
     const C_Keyword* kind = kPadSignalTypes.find(child.text());
-    if (!kind) return refuse(method, "Un-Support 'SignalType'");
+    if (!kind) return refuse(context, child, method, "Un-Support 'SignalType'");
     signalType = kind->value;
     return true;
 }
 
-bool readOrigin(const CXmlNodeWrapper& element, const char* method, int32_t& x, int32_t& y) {
+bool readOrigin(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method, int32_t& x,
+                int32_t& y) {
     CXmlNodeWrapper child = element.child(u"Origin");
-    if (child.isNull()) return refuse(method, "No 'Origin'");
-    if (parseOrigin(child.text(), x, y) != 0) return refuse(method, "Invalid 'Origin'");
+    if (child.isNull()) return refuse(context, element, method, "No 'Origin'");
+    if (parseOrigin(child.text(), x, y) != 0) return refuse(context, child, method, "Invalid 'Origin'");
     return true;
 }
 
 int32_t readPadKeys(const CXmlNodeWrapper& element, const char* method, const C_LoadContext& context, C_PadKeys& keys) {
     CXmlNodeWrapper setting = element.child(u"KeySetting");
-    if (setting.isNull()) return C_LoadContext::fail(method, "No 'KeySetting'");
+    if (setting.isNull()) return context.fail(element, method, "No 'KeySetting'");
     return loadPadKeySetting(setting, context, keys);
 }
 
 int32_t loadDirPad(const CXmlNodeWrapper& element, const C_LoadContext& context, C_CfgDirPad& pad) {
     CXmlNodeWrapper type = element.child(u"Type");
-    if (type.isNull()) return C_LoadContext::fail(kLoadDirPad, "No 'Type'");
+    if (type.isNull()) return context.fail(element, kLoadDirPad, "No 'Type'");
     // Any other shape makes an entry without geometry and keys, which does nothing.
     const C_Keyword* shape = kDirPadShapes.find(type.text());
     if (!shape) return 0;
     const bool circle = shape->value == DIR_PAD_CIRCLE, square = shape->value == DIR_PAD_SQUARE;
 
     int32_t signalType = PAD_SIGNAL_DIGITAL, originX = 0, originY = 0;
-    if (!readSignalType(element, kLoadDirPad, signalType) || !readOrigin(element, kLoadDirPad, originX, originY))
+    if (!readSignalType(context, element, kLoadDirPad, signalType) ||
+        !readOrigin(context, element, kLoadDirPad, originX, originY))
         return -1;
     if (square) {
         int32_t w1 = 0, w2 = 0, w3 = 0, h1 = 0, h2 = 0, h3 = 0, xMargin = 0, yMargin = 0;
-        if (!readRequired(element, kLoadDirPad, u"Width1", w1) || !readRequired(element, kLoadDirPad, u"Width2", w2) ||
-            !readRequired(element, kLoadDirPad, u"Width3", w3) || !readRequired(element, kLoadDirPad, u"Height1", h1) ||
-            !readRequired(element, kLoadDirPad, u"Height2", h2) || !readRequired(element, kLoadDirPad, u"Height3", h3))
+        if (!readRequired(context, element, kLoadDirPad, u"Width1", w1) ||
+            !readRequired(context, element, kLoadDirPad, u"Width2", w2) ||
+            !readRequired(context, element, kLoadDirPad, u"Width3", w3) ||
+            !readRequired(context, element, kLoadDirPad, u"Height1", h1) ||
+            !readRequired(context, element, kLoadDirPad, u"Height2", h2) ||
+            !readRequired(context, element, kLoadDirPad, u"Height3", h3))
             return -1;
         readOptional(element, u"XMargin", xMargin);
         readOptional(element, u"YMargin", yMargin);
@@ -78,8 +86,8 @@ int32_t loadDirPad(const CXmlNodeWrapper& element, const C_LoadContext& context,
                                                         yMargin);
     } else {
         int32_t inRadius = 0, outRadius = 0, highBound = 0;
-        if (!readRequired(element, kLoadDirPad, u"InRadius", inRadius) ||
-            !readRequired(element, kLoadDirPad, u"OutRadius", outRadius))
+        if (!readRequired(context, element, kLoadDirPad, u"InRadius", inRadius) ||
+            !readRequired(context, element, kLoadDirPad, u"OutRadius", outRadius))
             return -1;
         readOptional(element, u"HighBound", highBound);
         if (circle)
@@ -94,15 +102,15 @@ int32_t loadDirPad(const CXmlNodeWrapper& element, const C_LoadContext& context,
 
 int32_t loadTwoWayPad(const CXmlNodeWrapper& element, const C_LoadContext& context, C_CfgTwoWayPad& pad) {
     CXmlNodeWrapper type = element.child(u"Type");
-    if (type.isNull()) return C_LoadContext::fail(kLoadTwoWayPad, "No 'Type'");
+    if (type.isNull()) return context.fail(element, kLoadTwoWayPad, "No 'Type'");
     int32_t signalType = PAD_SIGNAL_DIGITAL, originX = 0, originY = 0;
     int32_t width = 0, height = 0, midOffset = 0, midLength = 0, highBound = 0;
-    if (!readSignalType(element, kLoadTwoWayPad, signalType) ||
-        !readOrigin(element, kLoadTwoWayPad, originX, originY) ||
-        !readRequired(element, kLoadTwoWayPad, u"Width", width) ||
-        !readRequired(element, kLoadTwoWayPad, u"Height", height) ||
-        !readRequired(element, kLoadTwoWayPad, u"MidOffset", midOffset) ||
-        !readRequired(element, kLoadTwoWayPad, u"MidLength", midLength))
+    if (!readSignalType(context, element, kLoadTwoWayPad, signalType) ||
+        !readOrigin(context, element, kLoadTwoWayPad, originX, originY) ||
+        !readRequired(context, element, kLoadTwoWayPad, u"Width", width) ||
+        !readRequired(context, element, kLoadTwoWayPad, u"Height", height) ||
+        !readRequired(context, element, kLoadTwoWayPad, u"MidOffset", midOffset) ||
+        !readRequired(context, element, kLoadTwoWayPad, u"MidLength", midLength))
         return -1;
     readOptional(element, u"HighBound", highBound);
     // The Type keyword is compared only once the values are read.
@@ -114,11 +122,39 @@ int32_t loadTwoWayPad(const CXmlNodeWrapper& element, const C_LoadContext& conte
         pad.ctrl = std::make_unique<C_PadTwoWayCtrlHorizon>(signalType, originX, originY, width, height, midOffset,
                                                             midLength, highBound);
     else
-        return C_LoadContext::fail(kLoadTwoWayPad, "Un-Support 'Type'");
+        return context.fail(type, kLoadTwoWayPad, "Un-Support 'Type'");
     return readPadKeys(element, kLoadTwoWayPad, context, pad);
 }
 
 }  // namespace
+
+const C_ElementSchema kPadKeySettingElement{{}, {{u"DirU"}, {u"DirD"}, {u"DirL"}, {u"DirR"}}};
+const C_ElementSchema kDirPadElement{{},
+                                     {{u"Type"},
+                                      {u"SignalType"},
+                                      {u"Origin"},
+                                      {u"InRadius"},
+                                      {u"OutRadius"},
+                                      {u"HighBound"},
+                                      {u"Width1"},
+                                      {u"Width2"},
+                                      {u"Width3"},
+                                      {u"Height1"},
+                                      {u"Height2"},
+                                      {u"Height3"},
+                                      {u"XMargin"},
+                                      {u"YMargin"},
+                                      {u"KeySetting", &kPadKeySettingElement}}};
+const C_ElementSchema kTwoWayPadElement{{},
+                                        {{u"Type"},
+                                         {u"SignalType"},
+                                         {u"Origin"},
+                                         {u"Width"},
+                                         {u"Height"},
+                                         {u"MidOffset"},
+                                         {u"MidLength"},
+                                         {u"HighBound"},
+                                         {u"KeySetting", &kPadKeySettingElement}}};
 
 int32_t parseOrigin(const WString& text, int32_t& x, int32_t& y) {
     WString pieces[2];
@@ -150,7 +186,7 @@ int32_t loadPadKeySetting(const CXmlNodeWrapper& keySetting, const C_LoadContext
         CXmlNodeWrapper child = keySetting.child(s.name);
         if (child.isNull()) continue;
         C_CfgKey* key = context.findKey(child.text());
-        if (!key) return C_LoadContext::fail(kLoadPadKeySetting, s.notFound);
+        if (!key) return context.fail(child, kLoadPadKeySetting, s.notFound);
         keys.*s.slot = key;
     }
     return 0;
@@ -159,21 +195,31 @@ int32_t loadPadKeySetting(const CXmlNodeWrapper& keySetting, const C_LoadContext
 int32_t loadDirPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& context,
                     std::vector<std::unique_ptr<C_CfgDirPad>>& dirPads) {
     CXmlNodeListWrapper elements = viewElement.children(u"DirPad");
+    bool failed = false;
     for (int32_t i = 0; i < elements.count(); ++i) {
         auto pad = std::make_unique<C_CfgDirPad>();
-        if (loadDirPad(elements.item(i), context, *pad) != 0) return -1;
+        if (loadDirPad(elements.item(i), context, *pad) != 0) {
+            failed = true;
+            if (!context.checkReport()) return -1;
+            continue;
+        }
         dirPads.push_back(std::move(pad));
     }
-    return 0;
+    return failed ? -1 : 0;
 }
 
 int32_t loadTwoWayPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& context,
                        std::vector<std::unique_ptr<C_CfgTwoWayPad>>& twoWayPads) {
     CXmlNodeListWrapper elements = viewElement.children(u"TwoWayPad");
+    bool failed = false;
     for (int32_t i = 0; i < elements.count(); ++i) {
         auto pad = std::make_unique<C_CfgTwoWayPad>();
-        if (loadTwoWayPad(elements.item(i), context, *pad) != 0) return -1;
+        if (loadTwoWayPad(elements.item(i), context, *pad) != 0) {
+            failed = true;
+            if (!context.checkReport()) return -1;
+            continue;
+        }
         twoWayPads.push_back(std::move(pad));
     }
-    return 0;
+    return failed ? -1 : 0;
 }

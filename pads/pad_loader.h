@@ -11,6 +11,10 @@
 
 class CXmlNodeWrapper;
 
+// What a DirPad and a TwoWayPad element may hold.
+extern const C_ElementSchema kDirPadElement;
+extern const C_ElementSchema kTwoWayPadElement;
+
 // "x,y": pieces split at commas, empty ones skipped, each read as a leading
 // integer; pieces after the second are ignored. 0, or -1 with fewer than two
 // pieces (x and y then unchanged).
@@ -21,7 +25,8 @@ int32_t parseOrigin(const WString& text, int32_t& x, int32_t& y);
 int32_t loadPadKeySetting(const CXmlNodeWrapper& keySetting, const C_LoadContext& context, C_PadKeys& keys);
 
 // Every DirPad (TwoWayPad) child of a View element, appended in document
-// order; 0, or -1 at the first error (reported).
+// order; 0, or -1 at the first error (reported; a load that checks reads
+// the pads after it too).
 int32_t loadDirPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& context,
                     std::vector<std::unique_ptr<C_CfgDirPad>>& dirPads);
 int32_t loadTwoWayPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& context,

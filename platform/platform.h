@@ -26,6 +26,13 @@ constexpr uint32_t MOUSE_LEFTDOWN = 0x02;
 constexpr uint32_t MOUSE_LEFTUP = 0x04;
 constexpr uint32_t MOUSE_RIGHTDOWN = 0x08;
 constexpr uint32_t MOUSE_RIGHTUP = 0x10;
+constexpr uint32_t MOUSE_MIDDLEDOWN = 0x20;
+constexpr uint32_t MOUSE_MIDDLEUP = 0x40;
+constexpr uint32_t MOUSE_ABSOLUTE = 0x8000;
+// Virtual keys that a backend keeping the keyboard state itself treats apart
+// (not VK_*: the Windows headers define those as macros).
+constexpr uint8_t VKEY_LBUTTON = 0x01, VKEY_RBUTTON = 0x02, VKEY_MBUTTON = 0x04, VKEY_SHIFT = 0x10,
+                  VKEY_CONTROL = 0x11, VKEY_MENU = 0x12, VKEY_CAPITAL = 0x14, VKEY_NUMLOCK = 0x90, VKEY_SCROLL = 0x91;
 
 // What VkKeyScanW answers for a character the keyboard layout cannot type.
 constexpr uint16_t NO_KEY = 0xFFFF;

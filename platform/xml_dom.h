@@ -1,7 +1,8 @@
 // The XML reader behind the settings wrappers: MSXML's DOM on Windows,
 // libxml2 elsewhere, both answering as MSXML does. Only what the loaders need:
 // load a file, the document element, direct children by name, attributes and
-// text content.
+// text content; and, for a load that checks the file, what an element is
+// called, where it stands and everything it holds.
 //
 // Elements are handles that the document itself answers questions about, so
 // that a lookup costs no object of its own: names are passed as they stand,
@@ -60,6 +61,20 @@ public:
         out = attribute(element, name);
     }
     virtual void textInto(XmlElement element, WString& out) const { out = text(element); }
+
+    // The line of the file the element's start tag is on, from 1; 0 when the
+    // reader cannot tell (MSXML's DOM keeps no position per node).
+    virtual int line(XmlElement element) const = 0;
+    // The element's name as the file spells it, prefix:local when it has a prefix.
+    virtual WString name(XmlElement element) const = 0;
+    // The element that holds this one; null for the document element.
+    virtual XmlElement parent(XmlElement element) const = 0;
+    // Every direct child element, whatever its name, in document order,
+    // appended to found.
+    virtual void elements(XmlElement parent, std::vector<XmlElement>& found) const = 0;
+    // The names of the element's attributes, in document order, appended to
+    // found; namespace declarations are not attributes here.
+    virtual void attributeNames(XmlElement element, std::vector<WString>& found) const = 0;
 };
 
 // The XML service: new empty documents.

@@ -46,7 +46,18 @@ C_Cfg::~C_Cfg() {
 }
 
 C_CfgView* C_Cfg::findView(const WString& name) const { return findByName(views_, name); }
-C_CfgKey* C_Cfg::findKey(const WString& name) const { return findByName(keys_, name); }
+namespace {
+
+// A lookup by name that a check notes as a use of what it found.
+template <class T>
+T* noted(C_LoadReport* report, T* found) {
+    if (report && found) report->used(found);
+    return found;
+}
+
+}  // namespace
+
+C_CfgKey* C_Cfg::findKey(const WString& name) const { return noted(report_, findByName(keys_, name)); }
 C_CfgKeyTriggerObject* C_Cfg::findTriggerObject(const WString& name) const {
     return findByName(triggerObjects_, name);
 }
@@ -54,9 +65,11 @@ C_CfgKeyTriggerSetting* C_Cfg::findTriggerSetting(const WString& name) const {
     return findByName(triggerSettings_, name);
 }
 C_CfgKeyRangeTrigger* C_Cfg::findRangeTrigger(const WString& name) const {
-    return findByName(rangeTriggers_, name);
+    return noted(report_, findByName(rangeTriggers_, name));
 }
-C_CfgAccSetting* C_Cfg::findAccSetting(const WString& name) const { return findByName(accSettings_, name); }
+C_CfgAccSetting* C_Cfg::findAccSetting(const WString& name) const {
+    return noted(report_, findByName(accSettings_, name));
+}
 C_CfgFuzzyModule* C_Cfg::findFuzzyModule(const WString& name) const { return findByName(fuzzyModules_, name); }
 
 C_MouseStepper& C_Cfg::ensureMouseStepper() {
@@ -64,18 +77,46 @@ C_MouseStepper& C_Cfg::ensureMouseStepper() {
     return *mouseStepper_;
 }
 
+const C_ElementSchema& C_Cfg::settingsElement() {
+    static const C_ElementSchema kSettings{{},
+                                           {{u"StartView"},
+                                            {u"KeyTriggerObject", &kKeyTriggerObjectElement, true},
+                                            {u"KeyTriggerSetting", &kKeyTriggerSettingElement, true},
+                                            {u"KeyList", &kKeyListElement},
+                                            {u"KeyRangeTrigger", &kKeyRangeTriggerElement, true},
+                                            {u"AccSetting", &kAccSettingElement, true},
+                                            {u"FuzzyModule", &kFuzzyModuleElement, true},
+                                            {u"ViewList", &kViewListElement},
+                                            {u"JoyStickHardwareId"}}};
+    return kSettings;
+}
+
 int32_t C_Cfg::load(const WString& path) {
-    static const char* const kMethod = "C_Cfg::load";
     CXmlDocumentWrapper document;
     if (!document.load(path)) {
-        reportError(kMethod, "XML format error.");
+        reportError("C_Cfg::load", "XML format error.");
         return -1;
     }
-    CXmlNodeWrapper root = document.root();
+    return loadDocument(document.root());
+}
+
+int32_t C_Cfg::check(const WString& path, C_LoadReport& report) {
+    CXmlDocumentWrapper document;
+    if (!document.load(path)) return -1;
+    report_ = &report;
+    walkSchema(document.root(), settingsElement(), report);
+    const int32_t result = loadDocument(document.root());
+    report_ = nullptr;
+    return result;
+}
+
+int32_t C_Cfg::loadDocument(const CXmlNodeWrapper& root) {
+    static const char* const kMethod = "C_Cfg::load";
+    int32_t result = 0;
     CXmlNodeWrapper startView = root.child(u"StartView");
     if (startView.isNull()) {
-        reportError(kMethod, "No 'StartView'");
-        return -1;
+        result = fail(root, kMethod, "No 'StartView'");
+        if (!report_) return -1;  // a check reads on
     }
     startViewName_ = startView.text();
 
@@ -94,32 +135,37 @@ int32_t C_Cfg::load(const WString& path) {
         {&C_Cfg::loadViewList, "loadViewList error."},
     };
     for (const Section& section : kSections) {
-        if ((this->*section.loader)(root) != 0) {
-            reportError(kMethod, section.failure);
-            return -1;
-        }
+        if ((this->*section.loader)(root) == 0) continue;
+        passUp(kMethod, section.failure);
+        result = -1;
+        if (!report_) break;  // a check reads on
     }
-    return 0;
+    return result;
 }
 
-int32_t C_Cfg::loadKeyTriggerObject(const CXmlNodeWrapper& root) { return ::loadKeyTriggerObject(root, triggerObjects_); }
+int32_t C_Cfg::loadKeyTriggerObject(const CXmlNodeWrapper& root) {
+    return ::loadKeyTriggerObject(root, *this, triggerObjects_);
+}
 
 int32_t C_Cfg::loadKeyTriggerSetting(const CXmlNodeWrapper& root) {
-    return ::loadKeyTriggerSetting(root, triggerSettings_);
+    return ::loadKeyTriggerSetting(root, *this, triggerSettings_);
 }
 
 int32_t C_Cfg::loadKeyList(const CXmlNodeWrapper& root) {
     // The device path the joystick of the joystick keys is known by.
+    int32_t result = 0;
     CXmlNodeWrapper hardwareId = root.child(u"JoyStickHardwareId");
     if (!hardwareId.isNull()) {
-        if (!isJoyStickHardwareId(hardwareId.text())) {
-            reportError("C_Cfg::loadKeyList", "Invalid 'JoyStickHardwareId'");
-            return -1;
+        if (isJoyStickHardwareId(hardwareId.text())) {
+            joystickHardwareId_ = hardwareId.text();
+        } else {
+            result = fail(hardwareId, "C_Cfg::loadKeyList", "Invalid 'JoyStickHardwareId'");
+            if (!report_) return -1;  // a check reads the keys too
         }
-        joystickHardwareId_ = hardwareId.text();
     }
     const C_KeyListLoad load{*this, keyTypes_, [this]() -> C_MouseStepper& { return ensureMouseStepper(); }};
-    return ::loadKeyList(root, load, keys_);
+    const int32_t keys = ::loadKeyList(root, load, keys_);
+    return keys != 0 ? keys : result;
 }
 
 int32_t C_Cfg::loadKeyRangeTrigger(const CXmlNodeWrapper& root) {

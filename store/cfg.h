@@ -33,8 +33,19 @@ public:
     C_Cfg(const C_Cfg&) = delete;
     C_Cfg& operator=(const C_Cfg&) = delete;
 
+    // What the document element of a settings file may hold.
+    static const C_ElementSchema& settingsElement();
+
     // 0 when the whole file was read, -1 at the first failure (reported).
     int32_t load(const WString& path);
+    // A load that checks the file: every refusal, with its element, and what
+    // the file holds beyond what the loaders read go to report instead of
+    // the module's lines, and the load goes on past a refusal to the next
+    // record; -1 when anything was refused, or when the file is not XML that
+    // the reader takes (nothing reported then: the reader tells no more).
+    // The store is then for looking at, not for playing.
+    int32_t check(const WString& path, C_LoadReport& report);
+    C_LoadReport* checkReport() const override { return report_; }
 
     C_CfgView* findView(const WString& name) const;
     C_CfgKey* findKey(const WString& name) const override;
@@ -46,6 +57,11 @@ public:
     const WString& dataDirectory() const override { return dataDirectory_; }
 
     const WString& startViewName() const { return startViewName_; }
+    // Every record of a kind, by name, for a look at the whole store.
+    const C_NameMap<C_CfgView>& views() const { return views_; }
+    const C_NameIndex<C_CfgKey>& keys() const { return keys_; }
+    const C_NameMap<C_CfgKeyRangeTrigger>& rangeTriggers() const { return rangeTriggers_; }
+    const C_NameMap<C_CfgAccSetting>& accSettings() const { return accSettings_; }
     C_MouseStepper* mouseStepper() const { return mouseStepper_.get(); }
     // Created with the first joystick key; null without one.
     JoyStick* joystick() const { return joystick_.get(); }
@@ -62,7 +78,9 @@ public:
 private:
     // Created with the first mouse-step key.
     C_MouseStepper& ensureMouseStepper();
+    int32_t loadDocument(const CXmlNodeWrapper& root);
 
+    C_LoadReport* report_ = nullptr;
     WString dataDirectory_;
     C_KeyTypeTable keyTypes_;
     C_NameMap<C_CfgView> views_;

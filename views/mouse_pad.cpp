@@ -69,7 +69,9 @@ void C_CfgMousePad::release() {
     leftButton(platform::MOUSE_LEFTUP);
 }
 
-int32_t loadViewMousePad(const CXmlNodeWrapper& viewElement, const C_LoadContext&, C_CfgView& view) {
+const C_ElementSchema kMousePadElement{{}, {{u"ClickTime"}, {u"Rotate"}, {u"Origin"}, {u"Width"}, {u"Height"}}};
+
+int32_t loadViewMousePad(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {
     CXmlNodeWrapper element = viewElement.child(u"MousePad");
     if (element.isNull()) return 0;
     auto pad = std::make_unique<C_CfgMousePad>();
@@ -82,10 +84,8 @@ int32_t loadViewMousePad(const CXmlNodeWrapper& viewElement, const C_LoadContext
     readInteger(u"Rotate", rotate);
     pad->rotate = rotate != 0;
     CXmlNodeWrapper origin = element.child(u"Origin");
-    if (!origin.isNull() && parseOrigin(origin.text(), pad->originX, pad->originY) != 0) {
-        C_LoadContext::reportError("C_Cfg::loadViewMousePad", "Invalid 'Origin'");
-        return -1;
-    }
+    if (!origin.isNull() && parseOrigin(origin.text(), pad->originX, pad->originY) != 0)
+        return context.fail(origin, "C_Cfg::loadViewMousePad", "Invalid 'Origin'");
     readInteger(u"Width", pad->width);
     readInteger(u"Height", pad->height);
     view.mousePad = std::move(pad);

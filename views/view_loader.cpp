@@ -16,6 +16,17 @@ int32_t loadViewFuzzyBinding(const CXmlNodeWrapper& viewElement, const C_LoadCon
 
 }  // namespace
 
+const C_ElementSchema kViewKeyElement{{u"index"}, {}};
+const C_ElementSchema kViewKeySettingElement{{}, {{u"Key", &kViewKeyElement, true}}};
+const C_ElementSchema kViewElement{{u"name"},
+                                   {{u"KeySetting", &kViewKeySettingElement},
+                                    {u"DirPad", &kDirPadElement, true},
+                                    {u"TwoWayPad", &kTwoWayPadElement, true},
+                                    {u"MousePad", &kMousePadElement},
+                                    {u"Acc", nullptr, true},
+                                    {u"Fuzzy", &kViewFuzzyElement}}};
+const C_ElementSchema kViewListElement{{}, {{u"View", &kViewElement, true}}};
+
 C_KeySettingMap::C_KeySettingMap(std::vector<Entry> entries) : entries_(std::move(entries)) {
     const auto byCode = [](const Entry& a, const Entry& b) { return a.first < b.first; };
     // Files usually list their codes in ascending order; only other orders need sorting.
@@ -52,20 +63,27 @@ int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, 
     };
 
     CXmlNodeListWrapper elements = list.children(u"View");
+    bool failed = false;
     for (int32_t i = 0; i < elements.count(); ++i) {
         CXmlNodeWrapper element = elements.item(i);
         auto view = std::make_unique<C_CfgView>();
         view->name = element.attribute(u"name");
-        if (view->name.empty()) return -1;  // reported by the level above
-        for (const ViewLoader& loader : kLoaders) {
-            if (loader.load(element, context, *view) != 0) {
-                C_LoadContext::reportError(kMethod, loader.failure);
-                return -1;
+        int32_t result = 0;
+        if (view->name.empty()) {
+            result = context.failUnsaid(element, "No 'name'");  // the level above prints the line
+        } else {
+            for (const ViewLoader& loader : kLoaders) {
+                if (loader.load(element, context, *view) != 0) {
+                    context.passUp(kMethod, loader.failure);
+                    result = -1;
+                    if (!context.checkReport()) break;
+                }
             }
         }
-        addByName(views, std::move(view));  // the first view of a name stays in force
+        // The first view of a name stays in force.
+        if (!context.keep(element, result, std::move(view), views, failed)) return -1;
     }
-    return 0;
+    return failed ? -1 : 0;
 }
 
 int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, const C_LoadContext& context, C_CfgView& view) {
@@ -79,20 +97,11 @@ int32_t loadViewKeySetting(const CXmlNodeWrapper& viewElement, const C_LoadConte
     for (int32_t i = 0; i < keys.count(); ++i) {
         CXmlNodeWrapper element = keys.item(i);
         element.textInto(name);
-        if (name.empty()) {
-            C_LoadContext::reportError(kMethod, "Invalid 'Key' name");
-            return -1;
-        }
+        if (name.empty()) return context.fail(element, kMethod, "Invalid 'Key' name");
         element.attributeInto(u"index", index);
-        if (index.empty()) {
-            C_LoadContext::reportError(kMethod, "No 'index'");
-            return -1;
-        }
+        if (index.empty()) return context.fail(element, kMethod, "No 'index'");
         C_CfgKey* key = context.findKey(name);
-        if (!key) {
-            C_LoadContext::reportError(kMethod, "Not-Found 'Key'");
-            return -1;
-        }
+        if (!key) return context.fail(element, kMethod, "Not-Found 'Key'");
         entries.emplace_back(text::wtoi(index), key);  // of the entries of a code, the first stays
     }
     view.keySetting = std::make_unique<C_KeySettingMap>(std::move(entries));
@@ -111,10 +120,7 @@ int32_t loadViewAcc(const CXmlNodeWrapper& viewElement, const C_LoadContext& con
     CXmlNodeListWrapper accs = viewElement.children(u"Acc");
     for (int32_t i = 0; i < accs.count(); ++i) {
         C_CfgAccSetting* setting = context.findAccSetting(accs.item(i).text());
-        if (!setting) {
-            C_LoadContext::reportError("C_Cfg::loadViewAcc", "Not-Found 'Acc'");
-            return -1;
-        }
+        if (!setting) return context.fail(accs.item(i), "C_Cfg::loadViewAcc", "Not-Found 'Acc'");
         view.accSettings.push_back(setting);  // a setting named twice runs twice
     }
     return 0;

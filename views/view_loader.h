@@ -8,6 +8,10 @@
 class CXmlNodeWrapper;
 class C_CfgView;
 
+// What a ViewList and a MousePad element may hold.
+extern const C_ElementSchema kViewListElement;
+extern const C_ElementSchema kMousePadElement;
+
 // Reads the root's ViewList into views; 0, or -1 at the first view that fails.
 int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, C_NameMap<C_CfgView>& views);
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "xml/element_schema.h"
 #include "xml/name_index.h"
 
 class C_CfgKey;
@@ -56,16 +57,67 @@ bool addByName(Map& map, std::unique_ptr<T> record) {
     return map.emplace(name, std::move(record)).second;
 }
 
+// What a load that checks the file hears of it: the element each refusal is
+// about, and what the walk against the loaders' declarations finds.
+class C_LoadReport : public C_SchemaReport {
+public:
+    // The load refuses the file at element, with the module's ERR line's
+    // method and message; method null: the module prints no line of its own
+    // there, the level above does.
+    virtual void refused(const CXmlNodeWrapper& element, const char* method, const std::string& message) = 0;
+    // element became record (a C_CfgKey, C_CfgView, ...), which the store
+    // now holds under its name: what the check says of the record later is
+    // said at that element.
+    virtual void loaded(const CXmlNodeWrapper& element, const void* record) = 0;
+    // A loader looked record up by name: something in the file uses it.
+    virtual void used(const void* record) = 0;
+    // element names a record of its kind that first, loaded before, has:
+    // element's record is dropped.
+    virtual void duplicate(const CXmlNodeWrapper& element, const void* first) = 0;
+
+protected:
+    ~C_LoadReport() = default;
+};
+
 class C_LoadContext {
 public:
+    // After a record's loader answered result: the record joins records when
+    // it loaded, and for a load that checks also when it did not, so that
+    // what names it is not refused again for it. Answers whether the load
+    // goes on; failed is set at the first failure.
+    template <class Map, class T>
+    bool keep(const CXmlNodeWrapper& element, int32_t result, std::unique_ptr<T> record, Map& records,
+              bool& failed) const {
+        if (result != 0) {
+            failed = true;
+            if (!checkReport()) return false;
+            if (record->name.empty()) return true;
+        }
+        C_LoadReport* report = checkReport();
+        const T* kept = record.get();
+        const auto* first = report ? findByName(records, record->name) : nullptr;
+        const bool added = addByName(records, std::move(record));
+        if (report && added) report->loaded(element, kept);
+        if (report && !added) report->duplicate(element, first);
+        return true;
+    }
+
     // Prints one loader error line: "ERR:<method>:<message>".
     static void reportError(const char* method, const char* message);
-    // The same line, answering the -1 a failing loader returns.
-    static int32_t fail(const char* method, const char* message) {
-        reportError(method, message);
-        return -1;
+
+    // A loader's refusal at element: the module's ERR line, or, for a load
+    // that checks, the report's; answers the -1 a failing loader returns.
+    int32_t fail(const CXmlNodeWrapper& element, const char* method, const char* message) const;
+    int32_t fail(const CXmlNodeWrapper& element, const char* method, const std::string& message) const {
+        return fail(element, method, message.c_str());
     }
-    static int32_t fail(const char* method, const std::string& message) { return fail(method, message.c_str()); }
+    // A refusal the module prints no line of its own for: the level above does.
+    int32_t failUnsaid(const CXmlNodeWrapper& element, const char* message) const;
+    // The line a level prints when one below it has failed ("loadViewList
+    // error."): the module's only, since it follows from the refusal reported.
+    void passUp(const char* method, const char* message) const;
+    // The report of a load that checks the file; null for the module's own.
+    virtual C_LoadReport* checkReport() const = 0;
 
     virtual C_CfgKey* findKey(const WString& name) const = 0;
     virtual C_CfgKeyTriggerObject* findTriggerObject(const WString& name) const = 0;

@@ -62,6 +62,11 @@ public:
         units_.append(name);
         return true;
     }
+    // Each record, in the order it was added.
+    template <class Visit>
+    void forEach(Visit visit) const {
+        for (const Entry& e : entries_) visit(*e.record);
+    }
     // The record of that name, or null.
     T* find(std::u16string_view name) const {
         if (slots_.empty()) return nullptr;

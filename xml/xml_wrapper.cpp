@@ -12,6 +12,22 @@ CXmlNodeListWrapper CXmlNodeWrapper::children(std::u16string_view name) const {
     return CXmlNodeListWrapper(document_, std::move(found));
 }
 
+CXmlNodeWrapper CXmlNodeWrapper::parent() const {
+    return element_ ? CXmlNodeWrapper(document_, document_->parent(element_)) : CXmlNodeWrapper();
+}
+
+CXmlNodeListWrapper CXmlNodeWrapper::elements() const {
+    std::vector<platform::XmlElement> found;
+    if (element_) document_->elements(element_, found);
+    return CXmlNodeListWrapper(document_, std::move(found));
+}
+
+std::vector<WString> CXmlNodeWrapper::attributeNames() const {
+    std::vector<WString> found;
+    if (element_) document_->attributeNames(element_, found);
+    return found;
+}
+
 WString CXmlNodeWrapper::attribute(std::u16string_view name) const {
     return element_ ? document_->attribute(element_, name) : WString();
 }

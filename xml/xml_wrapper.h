@@ -38,12 +38,28 @@ public:
     void textInto(WString& out) const;
     // What child gives for each of the names, found[i] for names[i], in one
     // walk over the children.
+    // The line of the element's start tag, from 1; 0 when unknown.
+    int line() const { return element_ ? document_->line(element_) : 0; }
+    // The element's name; empty when there is no node.
+    WString name() const { return element_ ? document_->name(element_) : WString(); }
+    // The element that holds this one; no node for the document element.
+    CXmlNodeWrapper parent() const;
+    // Every direct child element, whatever its name, in document order.
+    CXmlNodeListWrapper elements() const;
+    // The names of its attributes, in document order.
+    std::vector<WString> attributeNames() const;
     template <size_t N>
     void firstChildren(const std::u16string_view (&names)[N], CXmlNodeWrapper (&found)[N]) const {
-        platform::XmlElement elements[N] = {};
-        if (element_) document_->firstChildren(element_, names, N, elements);
-        for (size_t i = 0; i < N; ++i) found[i] = CXmlNodeWrapper(document_, elements[i]);
+        firstChildren(names, N, found);
     }
+    void firstChildren(const std::u16string_view* names, size_t count, CXmlNodeWrapper* found) const {
+        platform::XmlElement elements[kMostChildren] = {};
+        if (count > kMostChildren) count = kMostChildren;
+        if (element_) document_->firstChildren(element_, names, count, elements);
+        for (size_t i = 0; i < count; ++i) found[i] = CXmlNodeWrapper(document_, elements[i]);
+    }
+    // The most names one walk serves: more than any element of the file has.
+    static constexpr size_t kMostChildren = 32;
 
 private:
     const platform::XmlDocument* document_ = nullptr;

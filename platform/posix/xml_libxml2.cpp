@@ -207,15 +207,15 @@ public:
     }
 
     // What a load that checks the file asks of an element.
-    int line(XmlElement e) const { return e ? element(e)->line : 0; }
-    WString name(XmlElement e) const { return e ? WString(element(e)->name->units) : WString(); }
-    XmlElement parent(XmlElement e) const { return e ? element(e)->parent : nullptr; }
-    void elements(XmlElement parent, std::vector<XmlElement>& found) const {
+    int line(XmlElement e) const override { return e ? element(e)->line : 0; }
+    WString name(XmlElement e) const override { return e ? WString(element(e)->name->units) : WString(); }
+    XmlElement parent(XmlElement e) const override { return e ? element(e)->parent : nullptr; }
+    void elements(XmlElement parent, std::vector<XmlElement>& found) const override {
         if (!parent) return;
         for (const Node* c = element(parent)->first; c; c = c->next)
             if (c->kind == NodeKind::Element) found.push_back(c);
     }
-    void attributeNames(XmlElement e, std::vector<WString>& found) const {
+    void attributeNames(XmlElement e, std::vector<WString>& found) const override {
         if (!e) return;
         for (uint32_t i = 0; i < element(e)->size; ++i) found.emplace_back(element(e)->attributes[i].name->units);
     }

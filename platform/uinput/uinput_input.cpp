@@ -9,11 +9,6 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t MOUSE_MIDDLEDOWN = 0x20;
-constexpr uint32_t MOUSE_MIDDLEUP = 0x40;
-constexpr uint32_t MOUSE_ABSOLUTE = 0x8000;
-constexpr uint8_t VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
-                  VK_MENU = 0x12, VK_CAPITAL = 0x14, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91;
 
 // In the order Windows takes the flags of one input.
 const struct {
@@ -147,14 +142,14 @@ void UinputInput::readState(uint8_t state[256]) const {
         if (code && down_[code]) state[vk] = 0x80;
     }
     // The generic modifiers are down with either hand's key.
-    const uint8_t sides[][3] = {{VK_SHIFT, 0xA0, 0xA1}, {VK_CONTROL, 0xA2, 0xA3}, {VK_MENU, 0xA4, 0xA5}};
+    const uint8_t sides[][3] = {{VKEY_SHIFT, 0xA0, 0xA1}, {VKEY_CONTROL, 0xA2, 0xA3}, {VKEY_MENU, 0xA4, 0xA5}};
     for (const auto& s : sides) state[s[0]] = (state[s[1]] | state[s[2]]) & 0x80;
-    if (down_[BTN_LEFT]) state[VK_LBUTTON] = 0x80;
-    if (down_[BTN_RIGHT]) state[VK_RBUTTON] = 0x80;
-    if (down_[BTN_MIDDLE]) state[VK_MBUTTON] = 0x80;
-    if (capsLock_) state[VK_CAPITAL] |= 0x01;
-    if (numLock_) state[VK_NUMLOCK] |= 0x01;
-    if (scrollLock_) state[VK_SCROLL] |= 0x01;
+    if (down_[BTN_LEFT]) state[VKEY_LBUTTON] = 0x80;
+    if (down_[BTN_RIGHT]) state[VKEY_RBUTTON] = 0x80;
+    if (down_[BTN_MIDDLE]) state[VKEY_MBUTTON] = 0x80;
+    if (capsLock_) state[VKEY_CAPITAL] |= 0x01;
+    if (numLock_) state[VKEY_NUMLOCK] |= 0x01;
+    if (scrollLock_) state[VKEY_SCROLL] |= 0x01;
 }
 
 int16_t UinputInput::getKeyState(int vk) {
@@ -182,9 +177,9 @@ bool UinputInput::setKeyboardState(const uint8_t state[256]) {
         uint8_t vk;
         unsigned code;
         bool on;
-    } locks[] = {{VK_CAPITAL, KEY_CAPSLOCK, capsLock_},
-                 {VK_NUMLOCK, KEY_NUMLOCK, numLock_},
-                 {VK_SCROLL, KEY_SCROLLLOCK, scrollLock_}};
+    } locks[] = {{VKEY_CAPITAL, KEY_CAPSLOCK, capsLock_},
+                 {VKEY_NUMLOCK, KEY_NUMLOCK, numLock_},
+                 {VKEY_SCROLL, KEY_SCROLLLOCK, scrollLock_}};
     for (const auto& l : locks) {
         if (((state[l.vk] & 0x01) != 0) == l.on || down_[l.code]) continue;
         sendKey(*device, l.code, true);

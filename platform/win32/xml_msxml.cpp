@@ -162,6 +162,58 @@ public:
         return fromBstr(t);
     }
 
+    // The DOM keeps no position per node: only a parse error has a line.
+    int line(XmlElement) const override { return 0; }
+    WString name(XmlElement e) const override {
+        BSTR n = nullptr;
+        if (!e || FAILED(node(e)->get_nodeName(&n))) return WString();
+        return fromBstr(n);
+    }
+    XmlElement parent(XmlElement e) const override {
+        IXMLDOMNode* p = nullptr;
+        if (!e || FAILED(node(e)->get_parentNode(&p)) || !p) return nullptr;
+        DOMNodeType type = NODE_INVALID;
+        if (FAILED(p->get_nodeType(&type)) || type != NODE_ELEMENT) {
+            release(p);
+            return nullptr;
+        }
+        return hold(p);
+    }
+    void elements(XmlElement parent, std::vector<XmlElement>& found) const override {
+        if (!parent) return;
+        IXMLDOMNode* c = nullptr;
+        if (FAILED(node(parent)->get_firstChild(&c))) return;
+        while (c) {
+            DOMNodeType type = NODE_INVALID;
+            const bool isElement = SUCCEEDED(c->get_nodeType(&type)) && type == NODE_ELEMENT;
+            IXMLDOMNode* next = nullptr;
+            if (FAILED(c->get_nextSibling(&next))) next = nullptr;
+            if (isElement)
+                found.push_back(hold(c));
+            else
+                c->Release();
+            c = next;
+        }
+    }
+    void attributeNames(XmlElement e, std::vector<WString>& found) const override {
+        IXMLDOMNamedNodeMap* attributes = nullptr;
+        if (!e || FAILED(node(e)->get_attributes(&attributes)) || !attributes) return;
+        long n = 0;
+        if (SUCCEEDED(attributes->get_length(&n))) {
+            for (long i = 0; i < n; ++i) {
+                IXMLDOMNode* item = nullptr;
+                if (FAILED(attributes->get_item(i, &item)) || !item) continue;
+                BSTR b = nullptr;
+                WString spelt = SUCCEEDED(item->get_nodeName(&b)) ? fromBstr(b) : WString();
+                release(item);
+                // The DOM lists namespace declarations among the attributes.
+                if (spelt == u"xmlns" || spelt.rfind(u"xmlns:", 0) == 0) continue;
+                found.push_back(std::move(spelt));
+            }
+        }
+        release(attributes);
+    }
+
 private:
     // Takes over the reference of n; null stays null.
     XmlElement hold(IXMLDOMNode* n) const {

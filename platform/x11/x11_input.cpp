@@ -13,11 +13,6 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t MOUSE_MIDDLEDOWN = 0x20;
-constexpr uint32_t MOUSE_MIDDLEUP = 0x40;
-constexpr uint32_t MOUSE_ABSOLUTE = 0x8000;
-constexpr uint8_t VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_CAPITAL = 0x14, VK_NUMLOCK = 0x90,
-                  VK_SCROLL = 0x91;
 
 bool isDown(const char keys[32], KeyCode code) { return code && (keys[code / 8] & (1 << (code % 8))); }
 
@@ -108,7 +103,7 @@ void X11Backend::readKeyboardState(Display* d, uint8_t state[256]) {
     for (int vk = 0; vk < 256; ++vk)
         if (isDown(keys, keyCodes_[vk])) state[vk] = 0x80;
     // The generic modifiers are down with either hand's key.
-    const uint8_t sides[][3] = {{VK_SHIFT, 0xA0, 0xA1}, {VK_CONTROL, 0xA2, 0xA3}, {VK_MENU, 0xA4, 0xA5}};
+    const uint8_t sides[][3] = {{VKEY_SHIFT, 0xA0, 0xA1}, {VKEY_CONTROL, 0xA2, 0xA3}, {VKEY_MENU, 0xA4, 0xA5}};
     for (const auto& s : sides) state[s[0]] = (state[s[1]] | state[s[2]]) & 0x80;
 
     Window root, child;
@@ -121,12 +116,12 @@ void X11Backend::readKeyboardState(Display* d, uint8_t state[256]) {
 
     XkbStateRec xkb;
     if (XkbGetState(d, XkbUseCoreKbd, &xkb) == Success) {
-        if (xkb.locked_mods & LockMask) state[VK_CAPITAL] |= 0x01;
-        if (xkb.locked_mods & XkbKeysymToModifiers(d, XK_Num_Lock)) state[VK_NUMLOCK] |= 0x01;
+        if (xkb.locked_mods & LockMask) state[VKEY_CAPITAL] |= 0x01;
+        if (xkb.locked_mods & XkbKeysymToModifiers(d, XK_Num_Lock)) state[VKEY_NUMLOCK] |= 0x01;
     }
     Bool scrollOn = False;
     if (XkbGetNamedIndicator(d, XInternAtom(d, "Scroll Lock", False), nullptr, &scrollOn, nullptr, nullptr) && scrollOn)
-        state[VK_SCROLL] |= 0x01;
+        state[VKEY_SCROLL] |= 0x01;
 }
 
 int16_t X11Backend::getKeyState(int vk) {
@@ -158,7 +153,7 @@ bool X11Backend::setKeyboardState(const uint8_t state[256]) {
     const struct {
         uint8_t vk;
         unsigned mask;
-    } locks[] = {{VK_CAPITAL, LockMask}, {VK_NUMLOCK, XkbKeysymToModifiers(d, XK_Num_Lock)}};
+    } locks[] = {{VKEY_CAPITAL, LockMask}, {VKEY_NUMLOCK, XkbKeysymToModifiers(d, XK_Num_Lock)}};
     for (const auto& l : locks)
         if (l.mask && ((state[l.vk] ^ now[l.vk]) & 0x01))
             XkbLockModifiers(d, XkbUseCoreKbd, l.mask, (state[l.vk] & 0x01) ? l.mask : 0);

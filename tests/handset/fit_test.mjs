@@ -3,35 +3,11 @@
 // screen, and every pad, the mouse pad among
 // them, wholly inside the touch field.
 //   node fit_test.mjs HOST-PROGRAM SETTINGS.xml...
-import {spawn} from 'node:child_process';
-import puppeteer from 'puppeteer-core';
+import {launch, serve, tally} from './harness.mjs';
 
 const [hostProgram, ...settingsFiles] = process.argv.slice(2);
 const screens = [[360, 640], [640, 360], [412, 915], [915, 412]];
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-let passed = 0, failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) {
-    passed++;
-  } else {
-    failed++;
-    console.log(`FAIL ${name}${detail ? `\n${detail}` : ''}`);
-  }
-}
-
-// Serves one settings file; answers the paired page's address and a stop.
-async function serve(settings) {
-  const server = spawn(hostProgram, ['--serve', '127.0.0.1:0', settings], {stdio: ['ignore', 'ignore', 'pipe']});
-  let messages = '';
-  server.stderr.on('data', (d) => { messages += d; });
-  for (const end = Date.now() + 5000; Date.now() < end; await sleep(20)) {
-    const url = (messages.match(/http:\/\/127\.0\.0\.1:\d+\/#[0-9a-f]{32}/) || [])[0];
-    if (url) return {url, stop: () => server.kill('SIGTERM')};
-  }
-  server.kill('SIGKILL');
-  throw new Error(`no page address from --serve ${settings}:\n${messages}`);
-}
+const {check, fail, finish} = tally('handset page fit');
 
 // What lies outside where it must be, in CSS pixels (1 px of rounding allowed).
 function outside() {
@@ -42,6 +18,8 @@ function outside() {
   const panel = document.getElementById('panel').getBoundingClientRect();
   const found = [];
   if (off(panel, screen)) found.push(`the panel at ${show(panel)}`);
+  const edit = document.getElementById('edit').getBoundingClientRect();
+  if (off(edit, panel)) found.push(`the edit button at ${show(edit)}`);
   for (const key of document.querySelectorAll('#buttons .key')) {
     const r = key.getBoundingClientRect();
     if (off(r, panel)) found.push(`button ${key.dataset.code} at ${show(r)} (panel ${show(panel)})`);
@@ -55,14 +33,11 @@ function outside() {
 
 let browser;
 try {
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-  });
+  browser = await launch();
   for (const settings of settingsFiles) {
-    const {url, stop} = await serve(settings);
+    const host = serve(hostProgram, settings);
     try {
+      const url = await host.address();
       for (const [width, height] of screens) {
         const page = await browser.newPage();
         await page.setViewport({width, height, isMobile: true, hasTouch: true});
@@ -75,14 +50,12 @@ try {
         await page.close();
       }
     } finally {
-      stop();
+      await host.stop();
     }
   }
 } catch (e) {
-  failed++;
-  console.log(`FAIL ${e.stack || e}`);
+  fail(e);
 } finally {
   if (browser) await browser.close().catch(() => {});
 }
-console.log(`handset page fit: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+process.exit(finish());

@@ -9,7 +9,7 @@
 // time or a touch that never arrives.
 //   node latency_test.mjs HOST-PROGRAM SETTINGS.xml [TOUCHES]
 import {spawn} from 'node:child_process';
-import puppeteer from 'puppeteer-core';
+import {launch} from './harness.mjs';
 
 const [hostProgram, settings, touchesArg] = process.argv.slice(2);
 const touches = Number(touchesArg) || 150;
@@ -60,11 +60,7 @@ try {
     url = (messages.match(/http:\/\/127\.0\.0\.1:\d+\/#[0-9a-f]{32}/) || [])[0];
   if (!url) throw new Error(`no page address\n${messages}`);
 
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-  });
+  browser = await launch();
   const page = await browser.newPage();
   await page.setViewport({width: 360, height: 740, isMobile: true, hasTouch: true});
   const cdp = await page.createCDPSession();

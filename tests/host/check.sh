@@ -84,6 +84,13 @@ $head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
 <View name="Menu"><KeySetting><Key index="1">k</Key></KeySetting></View></ViewList></S>
 EOF
 
+finds switch-without-index 2 '<Key name="go">: a SwitchView key without <ViewIndex> leaves the handset page on the old view' <<EOF
+$head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
+<Key name="go"><Type>SwitchView</Type><View>Menu</View></Key></KeyList>
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key><Key index="9">go</Key></KeySetting></View>
+<View name="Menu"><KeySetting><Key index="1">k</Key></KeySetting></View></ViewList></S>
+EOF
+
 finds unreachable-view 4 '<View name="Menu">: no key can reach this view' <<EOF
 $head
 $keys
@@ -189,6 +196,12 @@ EOF
 finds blanks-in-name 2 'the blanks around name " k " are dropped: the name is "k"' <<EOF
 $head<KeyList>
 <Key name=" k "><Type>String</Type><Content>a</Content></Key></KeyList>
+$view
+EOF
+
+finds duplicate-name 2 '<Key name="k">: a second key named "k" (line 1 has the first): the first one stays in force' <<EOF
+$head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
+<Key name="k"><Type>String</Type><Content>b</Content></Key></KeyList>
 $view
 EOF
 
@@ -312,6 +325,52 @@ out="$("${host[@]}" --check --strict clean.xml 2>&1)"; rc=$?
 [[ $rc -eq 1 ]] && pass || fail "load failure: status $rc (want 1)"
 out="$("${host[@]}" --check keyword.xml 2>/dev/null)"
 [[ "$out" == *"ERR:C_Cfg::loadKey:Un-Support 'type'"* ]] && pass || fail "module's own lines on standard output: $out"
+
+# A plain run checks the file too: one line on standard error when it has
+# problems, and where the load stopped after the module's own lines.
+out="$("${host[@]}" unused-key.xml 2>&1 >/dev/null)"; rc=$?
+[[ $rc -eq 0 && "$out" == "unused-key.xml: 1 problem (inputmap-host --check unused-key.xml lists them)" ]] && pass ||
+  fail "plain-run summary: status $rc: $out"
+out="$("${host[@]}" clean.xml 2>&1 >/dev/null)"
+[[ -z "$out" ]] && pass || fail "plain run of a clean file says: $out"
+out="$("${host[@]}" keyword.xml 2>&1)"; rc=$?
+want="ERR:C_Cfg::loadKey:Un-Support 'type'
+ERR:C_Cfg::load:loadKeyList error.
+Load setting error
+keyword.xml:2: <Key name=\"k\">: Un-Support 'type'
+keyword.xml: 1 problem (inputmap-host --check keyword.xml lists them)
+Mod_Init -> 6"
+[[ $rc -eq 1 && "$out" == *"$want"* ]] && pass || fail "plain-run load failure: status $rc: $out"
+out="$("${host[@]}" plugin-name.xml 2>&1)"
+[[ "$out" == *"Load setting error
+plugin-name.xml:3: <FuzzyModule name=\"flick\">: Load module failed
+plugin-name.xml: 2 problems"* ]] && pass || fail "plain-run plug-in failure: $out"
+out="$("${host[@]}" missing-file.xml 2>&1 >/dev/null)"
+[[ "$out" == "missing-file.xml: no such file: the module refuses it with XML format error." ]] && pass ||
+  fail "plain run of a missing file: $out"
+out="$("${host[@]}" xml-error.xml 2>&1 >/dev/null)"
+[[ "$out" == "xml-error.xml:3:"*"XML: "*"
+xml-error.xml: 1 problem"* ]] && pass || fail "plain run of a malformed file: $out"
+printf '%s\n%s\n%s\n' "$head" "$keys" "$view" >unreadable.xml
+chmod 000 unreadable.xml
+if ! cat unreadable.xml >/dev/null 2>&1; then
+  out="$("${host[@]}" unreadable.xml 2>&1 >/dev/null)"
+  [[ "$out" == "unreadable.xml: the file cannot be read: the module refuses it with XML format error." ]] && pass ||
+    fail "plain run of an unreadable file: $out"
+  out="$("${host[@]}" --check unreadable.xml 2>&1 >/dev/null)"
+  [[ "$out" == *"unreadable.xml: the file cannot be read"* ]] && pass || fail "--check of an unreadable file: $out"
+fi
+
+# The cause first: a misspelt element, then the keys nothing uses because of it.
+finds cause-first 5 '<DirPadd> is not read inside <View>' <<EOF
+$head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
+<Key name="u"><Type>String</Type><Content>b</Content></Key>
+<Key name="d"><Type>String</Type><Content>c</Content></Key></KeyList>
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+<DirPadd><Type>Circle</Type><KeySetting><DirU>u</DirU><DirD>d</DirD></KeySetting></DirPadd></View></ViewList></S>
+EOF
+out="$("${host[@]}" --check cause-first.xml 2>&1 >/dev/null | head -n 1)"
+[[ "$out" == "cause-first.xml:5: "*"<DirPadd>"* ]] && pass || fail "cause first: the first line is $out"
 
 # Every example is clean; the plug-in example finds its library in the
 # folder of the plug-ins this build made (INPUTMAP_PLUGINS).

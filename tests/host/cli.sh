@@ -108,6 +108,10 @@ fi
 # --macro warns on standard error and exits 3; --time gives the macro's own
 # virtual milliseconds.
 check macro-warning 3 "inputmap-host: --macro: {ENTR} matches no key name or command and is passed over (did you mean {ENTER}?)" --macro "a{ENTR}"
+# Suggested by meaning as well as by spelling.
+check macro-meaning 3 "{RIGHTARROW-DN} matches no key name or command and is passed over (did you mean {RAR-DN}?)" --macro "{RIGHTARROW-DN}"
+check macro-meaning-state 3 "(did you mean {ESC-DN}?)" --macro "{ESCAPE-DN}"
+check macro-meaning-name 3 "(did you mean {ENTER}?)" --macro "{RETURN}"
 check macro-layout 3 "U+00E9) cannot be typed on the keyboard layout" --macro "caf$(printf '\xc3\xa9')"
 check macro-clean 0 "keybd_event vk=0x41" --macro "a"
 check macro-beyond-bmp 3 "--macro: '$(printf '\xf0\x9f\x98\x80')' (U+1F600) cannot be typed on the keyboard layout" --macro "a$(printf '\xf0\x9f\x98\x80')"

@@ -15,6 +15,9 @@
 # scenarios on the virtual clock are passed over: only the recording build
 # has that clock. NAME.observed, when present, is expected there instead of
 # NAME.expected (for what differs on the real system, such as absent devices).
+# The host tool's own note on the settings file after the module's lines
+# (where the load stopped, how many problems --check lists), which only the
+# Linux build gives, is left out: tests/host/check.sh tests it.
 set -uo pipefail
 shopt -s nullglob
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -58,7 +61,8 @@ for expected in $glob/*.expected; do
     want="$(awk -f "$here/observed.awk" "$source")"
   fi
   for ((run = 1; run <= repeat; run++)); do
-    actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")"
+    actual="$(cd "$dir" && "${host[@]}" "${args[@]}" "$name.xml" "${session[@]}" 2>&1 | tr -d '\r' |
+      grep -Ev '^[^ ]+\.xml(:[0-9]+)*: '; echo "exit ${PIPESTATUS[0]}")"
     [[ $observe -eq 1 ]] && actual="$(awk -f "$here/observed.awk" <<<"$actual")"
     if ! diff -u --label expected --label actual <(printf '%s\n' "$want") <(printf '%s\n' "$actual") >/tmp/scenario.$$.diff; then
       echo "FAIL $label$([[ $repeat -gt 1 ]] && echo " (run $run of $repeat)")"

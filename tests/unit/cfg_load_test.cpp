@@ -1,4 +1,5 @@
 #include "recording_fixture.h"
+#include "store/cfg.h"
 
 namespace {
 
@@ -44,6 +45,65 @@ TEST_F(CfgLoadTest, EmptyStartViewAndOtherChildrenLoad) {
     clearTrace();
     Mod_Exit();
     EXPECT_EQ(startModule("<S><StartView/></S>"), 0);
+}
+
+// What a checking load reports, one line each: "LINE <Element> what".
+class CollectedReport final : public C_LoadReport {
+public:
+    Lines lines;
+    void unknownAttribute(const CXmlNodeWrapper& e, const WString& attribute, const C_ElementSchema&) override {
+        add(e, "attribute " + text::toUtf8(attribute));
+    }
+    void unknownChild(const CXmlNodeWrapper&, const CXmlNodeWrapper& child, const C_ElementSchema&) override {
+        add(child, "unknown");
+    }
+    void secondChild(const CXmlNodeWrapper&, const CXmlNodeWrapper& child) override { add(child, "second"); }
+    void refused(const CXmlNodeWrapper& e, const char* method, const std::string& message) override {
+        add(e, std::string(method ? method : "(unsaid)") + ":" + message);
+    }
+    void loaded(const CXmlNodeWrapper&, const void*) override {}
+    void used(const void*) override {}
+    void duplicate(const CXmlNodeWrapper& e, const void*) override { add(e, "duplicate"); }
+
+private:
+    void add(const CXmlNodeWrapper& e, const std::string& what) {
+        lines.push_back(std::to_string(e.line()) + " <" + text::toUtf8(e.name()) + "> " + what);
+    }
+};
+
+// A load that checks prints nothing, names the element of every refusal (the
+// line too, where the reader knows it) and of all the file holds beyond what
+// the loaders declare, and reads on past each refusal to the next record; a
+// record it refused still answers to its name, so that what names it is not
+// refused as well.
+TEST_F(CfgLoadTest, ACheckingLoadReportsEachRefusalWithItsElementAndReadsOn) {
+    writeFile("c.xml",
+              "<S><StartView>v</StartView>\n"
+              "<KeyTriggerSetting name=\"t\"><Mode>Often</Mode></KeyTriggerSetting>\n"
+              "<KeyList><Key name=\"a\"><Type>Strng</Type></Key>\n"
+              "<Key name=\"b\" nam=\"x\"><Type>String</Type><Content>b</Content><Type>Click</Type></Key>\n"
+              "<Key><Type>String</Type></Key></KeyList>\n"
+              "<ViewList><View name=\"v\"><KeySetting><Key index=\"1\">a</Key><Key index=\"2\">zz</Key></KeySetting>\n"
+              "<DirPadd/></View></ViewList></S>");
+    C_Cfg store(folder());
+    CollectedReport report;
+    clearTrace();
+    EXPECT_EQ(store.check(folder() + u"/c.xml", report), -1);
+    EXPECT_EQ(trace(), Lines{});
+    Lines want = {"4 <Key> attribute nam",
+                  "4 <Type> second",
+                  "7 <DirPadd> unknown",
+                  "2 <Mode> C_Cfg::loadKeyTriggerSetting:Un-Support 'mode'",
+                  "3 <Type> C_Cfg::loadKey:Un-Support 'type'",
+                  "5 <Key> C_Cfg::loadKey:No 'name'",
+                  "6 <Key> C_Cfg::loadViewKeySetting:Not-Found 'Key'"};
+#ifdef _WIN32
+    // MSXML's DOM keeps no line per node.
+    for (std::string& w : want) w = "0" + w.substr(w.find(' '));
+#endif
+    EXPECT_EQ(report.lines, want) << joinLines(report.lines);
+    EXPECT_NE(store.findKey(u"a"), nullptr);  // refused, still known by name
+    EXPECT_NE(store.findKey(u"b"), nullptr);
 }
 
 }  // namespace

@@ -8,11 +8,24 @@ using Lines = std::vector<std::string>;
 
 class ModuleTest : public RecordingTest {};
 
+// The version never depends on the module's state: 2.0 before Init, while
+// running, after a failed Init and after Exit; a null buffer is left alone.
 TEST_F(ModuleTest, VersionIsTwoZeroAtAnyTime) {
-    uint16_t v[2] = {9, 9};
-    EXPECT_EQ(Mod_GetVersion(v), 0);
-    EXPECT_EQ(v[0], 2);
-    EXPECT_EQ(v[1], 0);
+    auto version = [] {
+        uint16_t v[2] = {9, 9};
+        EXPECT_EQ(Mod_GetVersion(v), 0);
+        return std::to_string(v[0]) + "." + std::to_string(v[1]);
+    };
+    EXPECT_EQ(version(), "2.0") << "before Init";
+    ASSERT_EQ(startModule(settingsWith("<ViewList><View name=\"main\"/></ViewList>")), 0);
+    EXPECT_EQ(version(), "2.0") << "running";
+    Mod_Exit();
+    EXPECT_EQ(version(), "2.0") << "after Exit";
+    host.settingFile = u"";  // refused before any file is read
+    EXPECT_EQ(Mod_Init(&host), 6);
+    EXPECT_EQ(version(), "2.0") << "after a failed Init";
+    Mod_Exit();
+    EXPECT_EQ(Mod_GetVersion(nullptr), 0);
 }
 
 TEST_F(ModuleTest, NullHostReturnsThreeAndCallsNothing) {

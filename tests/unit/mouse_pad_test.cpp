@@ -1,5 +1,7 @@
 // The mouse pad through the touch export: moves, tap clicks, drags, the
 // pad's bounds, rotation, and the release of the button.
+#include <algorithm>
+
 #include "recording_fixture.h"
 #include "trace_lines.h"
 
@@ -108,8 +110,47 @@ TEST_F(MousePadTest, ResetsAndTheExitLetGoOfTheButton) {
     EXPECT_EQ(trace(), (Lines{"Call Mod_Exit", kUp}));
 }
 
-TEST_F(MousePadTest, WithoutAMousePadTouchesMoveNothing) {
-    EXPECT_EQ(play("", {touch(10, 10, 0), touch(10, 10, 3)}), Lines{});
+// Touches move the pointer on a mouse pad only: not on a view without one,
+// not on a direction pad (which presses its key instead), not beside a
+// mouse pad elsewhere on the screen.
+TEST_F(MousePadTest, ThePointerMovesOnlyOnAMousePad) {
+    const std::string keys = "<KeyList><Key name=\"k\"><Type>String</Type><Content>a</Content></Key></KeyList>";
+    const std::string dirPad =
+        "<DirPad><Type>Circle</Type><SignalType>Digital</SignalType><Origin>100,100</Origin><InRadius>10</InRadius>"
+        "<OutRadius>50</OutRadius><KeySetting><DirU>k</DirU></KeySetting></DirPad>";
+    const struct {
+        const char* what;
+        std::string view;
+        std::vector<TouchRecord> touches;
+        bool moves, types;
+    } rows[] = {
+        {"no pad", "", {touch(10, 10, 0), touch(10, 10, 3)}, false, false},
+        {"on a direction pad", dirPad, {touch(100, 70, 0), touch(100, 70, 3)}, false, true},
+        {"beside a mouse pad",
+         "<MousePad><Origin>200,200</Origin><Width>50</Width><Height>50</Height></MousePad>",
+         {touch(10, 10, 0), touch(12, 10, 1), touch(12, 10, 3)},
+         false,
+         false},
+        {"on a mouse pad beside a direction pad",
+         dirPad + "<MousePad><Origin>200,200</Origin></MousePad>",
+         {touch(210, 210, 0), touch(212, 210, 1), touch(212, 210, 3)},
+         true,
+         false},
+    };
+    for (const auto& r : rows) {
+        ASSERT_EQ(startModule(settingsWith(keys + "<ViewList><View name=\"main\">" + r.view + "</View></ViewList>")), 0)
+            << r.what;
+        clearTrace();
+        for (const TouchRecord& t : r.touches) Mod_OnTouch(1, &t);
+        const Lines got = trace();
+        Mod_Exit();
+        const bool moved =
+            std::any_of(got.begin(), got.end(), [](const std::string& l) { return l.rfind("mouse_event", 0) == 0; });
+        const bool typed = std::any_of(got.begin(), got.end(),
+                                       [](const std::string& l) { return l.find("vk=0x41") != std::string::npos; });
+        EXPECT_EQ(moved, r.moves) << r.what << ":\n" << joinLines(got);
+        EXPECT_EQ(typed, r.types) << r.what << ":\n" << joinLines(got);
+    }
 }
 
 }  // namespace

@@ -155,14 +155,36 @@ TEST_F(ThreadTest, TearDownReleasesWhatTriggerWorkersHoldBeforeTheirThreadsEnd) 
 }
 
 TEST_F(ThreadTest, RangeWorkerPlaysItsRhythmAndReleasesWhenTheValueLeaves) {
+    // RepeatTime 20: the k-th press of the on phase falls due 20 * k ms after
+    // the value came. On the real clock a press may come late, never early;
+    // the key is held until the value leaves, released once, and not pressed
+    // again. The on phase is long enough never to end on a busy machine.
     auto key = C_KeyButton::fromContent(u"DOWN:a,UP:b");
     C_RangeTriggerWorker worker(20, 5);
-    worker.addRange(key.get(), 1000, 50, 10, 30);
+    worker.addRange(key.get(), 10000, 50, 10, 30);
+    const auto came = steady_clock::now();
     worker.setValue(20);
     ASSERT_TRUE(waitFor([&] { return count(kDownA) >= 3; }));
     EXPECT_EQ(count(kDownB), 0u);
+    const auto left = steady_clock::now();
     worker.setValue(0);
     ASSERT_TRUE(waitFor([&] { return count(kDownB) == 1; }));
+    std::this_thread::sleep_for(milliseconds(60));  // three repeat times: a press after the release would show
+    int64_t presses = 0;
+    bool released = false;
+    for (const Stamp& x : snapshot()) {
+        if (x.line == kDownA) {
+            EXPECT_FALSE(released) << "a press after the release";
+            // Ticks are whole milliseconds: the due tick may lie up to one below the wall clock.
+            EXPECT_GE(duration_cast<milliseconds>(x.at - came).count(), 20 * presses - 2) << "press " << presses;
+            ++presses;
+        } else if (x.line == kDownB) {
+            released = true;
+            EXPECT_GE(x.at, left) << "released before the value left";
+        }
+    }
+    EXPECT_GE(presses, 3);
+    EXPECT_EQ(count(kDownB), 1u);
 }
 
 TEST_F(ThreadTest, TearDownEndsARangeKeyThatIsPausingAndReleasesIt) {

@@ -1,6 +1,6 @@
-// Trigger timelines on the virtual clock: the worker runs on its own thread
-// and each key-down is stamped with the virtual time at which it was sent, so
-// the timelines are exact.
+// Trigger timelines on the virtual clock, one table: each row presses and
+// releases keys at given times, on a worker with its own thread or stepped
+// by hand, and names every key-down with its virtual millisecond.
 #include <functional>
 #include <map>
 
@@ -12,10 +12,63 @@ namespace {
 
 using Stamps = std::vector<std::string>;
 
-class TriggerTimelineTest : public testing::Test {
-protected:
-    using Action = std::function<void()>;
+// One step of a timeline, at a virtual millisecond from its start: a press
+// (submit) or release (stop) of a key, or, for a worker stepped by hand, a
+// step. answer: what the call answers (for a step, when the worker wants the
+// next one; kNone: never), unless kUnchecked.
+struct TimelineOp {
+    enum Call { SUBMIT, STOP, STEP } call;
+    uint32_t at;
+    char key = 'b';  // b: a Button a/b, c: a Click a/b, s: a String c, t: b's twin, 0: none
+    int32_t mode = TRIGGER_MODE_NORMAL;
+    int32_t firstTime = 500, repeatTime = 30, clickTime = 20;
+    int64_t answer = kUnchecked;
+    static constexpr int64_t kUnchecked = INT64_MIN, kNone = -1000;
+};
+using Ops = std::vector<TimelineOp>;
 
+TimelineOp press(uint32_t at, int32_t mode = TRIGGER_MODE_NORMAL, int32_t first = 500, int32_t repeat = 30,
+                 int32_t click = 20, char key = 'b', int64_t answer = TimelineOp::kUnchecked) {
+    return {TimelineOp::SUBMIT, at, key, mode, first, repeat, click, answer};
+}
+TimelineOp release(uint32_t at, char key = 'b', int64_t answer = TimelineOp::kUnchecked) {
+    TimelineOp op{TimelineOp::STOP, at, key};
+    op.answer = answer;
+    return op;
+}
+TimelineOp step(uint32_t at, int64_t next = TimelineOp::kUnchecked) {
+    TimelineOp op{TimelineOp::STEP, at};
+    op.answer = next;
+    return op;
+}
+// Steps every by ms from from to to, both included.
+Ops steps(uint32_t from, uint32_t to, uint32_t by) {
+    Ops out;
+    for (uint32_t t = from; t <= to; t += by) out.push_back(step(t));
+    return out;
+}
+Ops operator+(Ops a, const Ops& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct TimelineRow {
+    const char* name;
+    // false: the worker has no thread and only the row's steps move it, so
+    // that a press or release surely comes between two steps.
+    bool threaded;
+    Ops ops;
+    uint32_t until;  // a threaded worker runs on to here
+    Stamps stamps;   // each key-down as KEY@MS: a, b or c
+    size_t jobsLeft;
+};
+
+void PrintTo(const TimelineRow& row, std::ostream* os) { *os << row.name; }
+
+// A worker on the virtual clock: each key-down is stamped with the virtual
+// time at which it was sent, so the timelines are exact.
+class TriggerTimelineTest : public testing::TestWithParam<TimelineRow> {
+protected:
     TriggerTimelineTest()
         : sink([this](const std::string& line) {
               // Key-downs of a, b or c stand for the texts of the keys below.
@@ -26,178 +79,163 @@ protected:
           }),
           recorder(sink) {
         platform::setServices(&recorder.services());
-        worker = std::make_unique<C_TriggerWorker>();
     }
-    ~TriggerTimelineTest() override {
-        worker.reset();
-        platform::setServices(nullptr);
+    ~TriggerTimelineTest() override { platform::setServices(nullptr); }
+
+    const C_Key* key(char which) const {
+        switch (which) {
+            case 'b': return button.get();
+            case 'c': return click.get();
+            case 's': return text.get();
+            case 't': return twin.get();
+            default: return nullptr;
+        }
     }
 
-    // Runs each action at its virtual time, then lets time run to until.
-    Stamps play(uint32_t until, const std::multimap<uint32_t, Action>& actions) {
-        stamps.clear();
+    // Plays the row's calls on worker, each at its time, and checks the
+    // answers the row gives.
+    void play(C_TriggerWorker& worker, const TimelineRow& row) {
         start = recorder.tickCount();
-        for (const auto& [at, action] : actions) {
-            recorder.advance(start + at - recorder.tickCount());
-            action();
-            recorder.settle();
+        for (const TimelineOp& op : row.ops) {
+            recorder.advance(start + op.at - recorder.tickCount());
+            int64_t answer = 0;
+            if (op.call == TimelineOp::SUBMIT) {
+                answer = worker.submit(key(op.key), op.mode, op.firstTime, op.repeatTime, op.clickTime);
+            } else if (op.call == TimelineOp::STOP) {
+                answer = worker.stop(key(op.key));
+            } else {
+                const std::optional<uint32_t> next = worker.step(start + op.at);
+                answer = next ? static_cast<int64_t>(*next) - start : TimelineOp::kNone;
+            }
+            if (row.threaded) recorder.settle();
+            if (op.answer != TimelineOp::kUnchecked) {
+                EXPECT_EQ(answer, op.answer) << "the call at " << op.at << " of " << row.name;
+            }
         }
-        recorder.advance(start + until - recorder.tickCount());
-        return stamps;
+        if (row.threaded) recorder.advance(start + row.until - recorder.tickCount());
     }
 
     uint32_t start = 0;  // virtual tick at which the current play began
     Stamps stamps;       // written by the worker thread while the test thread waits in advance or settle
     platform::TraceSink sink;
     platform::RecordingPlatform recorder;
-    std::unique_ptr<C_TriggerWorker> worker;
     std::unique_ptr<C_KeyButton> button = C_KeyButton::fromContent(u"DOWN:a,UP:b");
+    std::unique_ptr<C_KeyButton> twin = C_KeyButton::fromContent(u"DOWN:a,UP:b");
+    std::unique_ptr<C_KeyClick> click = C_KeyClick::fromContent(u"DOWN:a,UP:b,WAIT:0");
+    std::unique_ptr<C_KeyString> text = C_KeyString::fromContent(u"c");
 };
 
-TEST_F(TriggerTimelineTest, NormalHeldRepeatsAfterFirstTimeThenEveryRepeatTime) {
-    Stamps got = play(700, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
-                            {600, [&] { worker->stop(button.get()); }}});
-    EXPECT_EQ(got, (Stamps{"a@0", "a@500", "a@530", "a@560", "a@590", "b@600"}));
-    EXPECT_EQ(worker->jobCount(), 0u);
+TEST_P(TriggerTimelineTest, PressesAtExactlyTheseTimes) {
+    const TimelineRow& row = GetParam();
+    C_TriggerWorker worker(row.threaded);
+    play(worker, row);
+    EXPECT_EQ(stamps, row.stamps);
+    EXPECT_EQ(worker.jobCount(), row.jobsLeft);
 }
 
-TEST_F(TriggerTimelineTest, NormalLetGoEarlyPressesAndReleasesOnce) {
-    Stamps got = play(700, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
-                            {200, [&] { worker->stop(button.get()); }}});
-    EXPECT_EQ(got, (Stamps{"a@0", "b@200"}));
-}
+constexpr int32_t ONCE = TRIGGER_MODE_ONCE, CLICK = TRIGGER_MODE_CLICK, NORMAL = TRIGGER_MODE_NORMAL;
 
-TEST_F(TriggerTimelineTest, OnceReleasesAButtonAfterClickTimeEvenWhileHeld) {
-    int32_t lateStop = 0;
-    Stamps got = play(1100, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_ONCE, 500, 30, 100); }},
-                             {1000, [&] { lateStop = worker->stop(button.get()); }}});
-    EXPECT_EQ(got, (Stamps{"a@0", "b@100"}));
-    EXPECT_EQ(lateStop, -1);
-}
-
-TEST_F(TriggerTimelineTest, ClickModeHoldsClickTimeAndPausesRepeatTime) {
-    Stamps got = play(120, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_CLICK, 500, 30, 20); }}});
-    EXPECT_EQ(got, (Stamps{"a@0", "b@20", "a@50", "b@70", "a@100", "b@120"}));
-}
-
-TEST_F(TriggerTimelineTest, NormalClickKeyClicksAtOnceThenEveryRepeatTime) {
-    auto click = C_KeyClick::fromContent(u"DOWN:a,UP:b,WAIT:0");
-    Stamps got = play(80, {{0, [&] { worker->submit(click.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }}});
-    EXPECT_EQ(got, (Stamps{"a@0", "b@0", "a@40", "b@40", "a@70", "b@70"}));
-}
-
-TEST_F(TriggerTimelineTest, PressingAgainRestartsWithoutARelease) {
-    int32_t second = 9;
-    Stamps got = play(800, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
-                            {250, [&] { second = worker->submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
-                            {760, [&] { worker->stop(button.get()); }}});
-    EXPECT_EQ(second, 0);
-    EXPECT_EQ(got, (Stamps{"a@0", "a@250", "a@750", "b@760"}));
-}
-
-TEST_F(TriggerTimelineTest, SameContentWithOtherTimesIsRefused) {
-    auto twin = C_KeyButton::fromContent(u"DOWN:a,UP:b");
-    int32_t result = 9;
-    Stamps got = play(560, {{0, [&] { worker->submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20); }},
-                            {100, [&] { result = worker->submit(twin.get(), TRIGGER_MODE_NORMAL, 500, 40, 20); }}});
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(got, (Stamps{"a@0", "a@500", "a@530", "a@560"}));
-}
-
-TEST_F(TriggerTimelineTest, PressRightAfterReleaseKeepsTheJobRunning) {
-    // Stepped by hand, so that the press surely comes before the worker has
-    // handled the release. The restart at 0 is first stepped at 100; its
-    // repeats keep to the timeline of the restart.
-    C_TriggerWorker unthreaded(false);
-    auto stepAt = [&](uint32_t t) {
-        recorder.advance(t - recorder.tickCount());
-        unthreaded.step(t);
-    };
-    unthreaded.submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20);
-    stepAt(0);
-    unthreaded.stop(button.get());
-    unthreaded.submit(button.get(), TRIGGER_MODE_NORMAL, 200, 30, 20);
-    for (uint32_t t = 100; t <= 260; t += 10) stepAt(t);
-    EXPECT_EQ(stamps, (Stamps{"a@0", "a@100", "a@200", "a@230", "a@260"}));
-    EXPECT_EQ(unthreaded.jobCount(), 1u);
-}
-
-TEST_F(TriggerTimelineTest, StopBeforeTheFirstStepPressesNothing) {
-    // Stepped by hand, so that the stop surely comes before the first step.
-    C_TriggerWorker unthreaded(false);
-    auto text = C_KeyString::fromContent(u"c");
-    unthreaded.submit(text.get(), TRIGGER_MODE_ONCE, 500, 30, 20);
-    unthreaded.stop(text.get());
-    EXPECT_EQ(unthreaded.step(0), std::nullopt);
-    EXPECT_TRUE(stamps.empty());
-    EXPECT_EQ(unthreaded.jobCount(), 0u);
-    EXPECT_EQ(play(50, {{0, [&] { worker->submit(text.get(), TRIGGER_MODE_ONCE, 500, 30, 20); }}}), (Stamps{"c@0"}));
-    EXPECT_EQ(worker->jobCount(), 0u);
-}
-
-TEST_F(TriggerTimelineTest, RestartOfAPressedKeyStillReleasesIt) {
-    // Pressed, pressed again before the worker steps it, then let go: the
-    // restart put the job back to new, and the stop must still release.
-    C_TriggerWorker unthreaded(false);
-    auto space = C_KeyButton::fromContent(u"DOWN:a,UP:b");
-    unthreaded.submit(space.get(), TRIGGER_MODE_NORMAL, 500, 30, 20);
-    unthreaded.step(0);
-    unthreaded.submit(space.get(), TRIGGER_MODE_NORMAL, 500, 30, 20);
-    unthreaded.stop(space.get());
-    unthreaded.step(50);
-    EXPECT_EQ(stamps, (Stamps{"a@0", "b@0"}));
-    EXPECT_EQ(unthreaded.jobCount(), 0u);
-}
-
-TEST_F(TriggerTimelineTest, StepsKeepToTheirGridWhenAStepComesLate) {
-    // Steps at 0 (press), then late at 497 and 503: the press due at 500
-    // comes at the 503 step; the repeat after it is due 30 ms after 500.
-    C_TriggerWorker unthreaded(false);
-    unthreaded.submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20);
-    auto stepAt = [&](uint32_t t) {
-        recorder.advance(t - recorder.tickCount());
-        return unthreaded.step(t);
-    };
-    EXPECT_EQ(stepAt(0), 10u);
-    EXPECT_EQ(stepAt(497), 500u);
-    EXPECT_EQ(stepAt(503), 510u);
-    EXPECT_EQ(stepAt(531), 540u);
-    EXPECT_EQ(stamps, (Stamps{"a@0", "a@503", "a@531"}));
-}
-
-TEST_F(TriggerTimelineTest, AStepMoreThanAPeriodLateLosesNoPress) {
-    // The step at 530 comes at 541: that press is late, the ones after it
-    // keep to the timeline of 500, 530, 560, 590.
-    C_TriggerWorker unthreaded(false);
-    unthreaded.submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20);
-    auto stepAt = [&](uint32_t t) {
-        recorder.advance(t - recorder.tickCount());
-        unthreaded.step(t);
-    };
-    for (uint32_t t = 0; t <= 520; t += 10) stepAt(t);
-    for (uint32_t t : {541u, 550u, 560u, 570u, 580u, 590u}) stepAt(t);
-    EXPECT_EQ(stamps, (Stamps{"a@0", "a@500", "a@541", "a@560", "a@590"}));
-}
-
-TEST_F(TriggerTimelineTest, ALateFirstStepKeepsTheTimelineOfTheSubmit) {
-    // Submitted at 0, first stepped at 7: the repeats still fall on 500, 530.
-    C_TriggerWorker unthreaded(false);
-    unthreaded.submit(button.get(), TRIGGER_MODE_NORMAL, 500, 30, 20);
-    auto stepAt = [&](uint32_t t) {
-        recorder.advance(t - recorder.tickCount());
-        return unthreaded.step(t);
-    };
-    EXPECT_EQ(stepAt(7), 10u);
-    for (uint32_t t = 10; t <= 530; t += 10) stepAt(t);
-    EXPECT_EQ(stamps, (Stamps{"a@7", "a@500", "a@530"}));
-}
-
-TEST_F(TriggerTimelineTest, SubmitAndStopAnswerWhatTheyDid) {
-    EXPECT_EQ(worker->submit(nullptr, 0, 1, 1, 1), -1);
-    EXPECT_EQ(worker->stop(button.get()), -1);
-    EXPECT_EQ(worker->submit(button.get(), 0, 500, 30, 20), 1);
-    EXPECT_EQ(worker->stop(button.get()), 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Timelines, TriggerTimelineTest,
+    testing::Values(
+        // Held: the first repeat after FirstTime, then every RepeatTime.
+        TimelineRow{"NormalHeldRepeats",
+                    true,
+                    {press(0), release(600)},
+                    700,
+                    {"a@0", "a@500", "a@530", "a@560", "a@590", "b@600"},
+                    0},
+        TimelineRow{"NormalLetGoEarly", true, {press(0), release(200)}, 700, {"a@0", "b@200"}, 0},
+        // Once releases a button after ClickTime even while it is held; the
+        // late release finds no job.
+        TimelineRow{"OnceReleasesAfterClickTime",
+                    true,
+                    {press(0, ONCE, 500, 30, 100), release(1000, 'b', -1)},
+                    1100,
+                    {"a@0", "b@100"},
+                    0},
+        TimelineRow{"ClickHoldsClickTimeAndPausesRepeatTime",
+                    true,
+                    {press(0, CLICK)},
+                    120,
+                    {"a@0", "b@20", "a@50", "b@70", "a@100", "b@120"},
+                    1},
+        TimelineRow{"NormalClickKeyClicksAtOnce",
+                    true,
+                    {press(0, NORMAL, 500, 30, 20, 'c')},
+                    80,
+                    {"a@0", "b@0", "a@40", "b@40", "a@70", "b@70"},
+                    1},
+        // Pressed again: the timeline restarts, without a release between.
+        TimelineRow{"PressingAgainRestarts",
+                    true,
+                    {press(0), press(250, NORMAL, 500, 30, 20, 'b', 0), release(760)},
+                    800,
+                    {"a@0", "a@250", "a@750", "b@760"},
+                    0},
+        // Another key of the same content with other times is refused.
+        TimelineRow{"SameContentOtherTimesRefused",
+                    true,
+                    {press(0), press(100, NORMAL, 500, 40, 20, 't', -1)},
+                    560,
+                    {"a@0", "a@500", "a@530", "a@560"},
+                    1},
+        TimelineRow{"OnceStringTypesOnce", true, {press(0, ONCE, 500, 30, 20, 's')}, 50, {"c@0"}, 0},
+        // What submit and stop answer: -1 for no key and for a key not held,
+        // 1 for a new job, 0 for a job stopped.
+        TimelineRow{
+            "SubmitAndStopAnswer",
+            true,
+            {press(0, 0, 1, 1, 1, 0, -1), release(0, 'b', -1), press(0, 0, 500, 30, 20, 'b', 1), release(0, 'b', 0)},
+            0,
+            {"a@0", "b@0"},
+            0},
+        // A press right after a release, before the worker handled it: the
+        // job goes on, on the timeline of the new press, first stepped at 100.
+        TimelineRow{"PressRightAfterReleaseKeepsTheJob",
+                    false,
+                    Ops{press(0, NORMAL, 200), step(0), release(0), press(0, NORMAL, 200)} + steps(100, 260, 10),
+                    0,
+                    {"a@0", "a@100", "a@200", "a@230", "a@260"},
+                    1},
+        TimelineRow{"StopBeforeTheFirstStepPressesNothing",
+                    false,
+                    {press(0, ONCE, 500, 30, 20, 's'), release(0, 's'), step(0, TimelineOp::kNone)},
+                    0,
+                    {},
+                    0},
+        // Pressed, pressed again before a step, then let go: the restart put
+        // the job back to new, and the release must still come.
+        TimelineRow{"RestartOfAPressedKeyStillReleases",
+                    false,
+                    {press(0), step(0), press(0), release(0), step(50)},
+                    0,
+                    {"a@0", "b@50"},
+                    0},
+        // Late steps at 497 and 503: the press due at 500 comes at 503; the
+        // next is due 30 ms after 500.
+        TimelineRow{"StepsKeepToTheirGrid",
+                    false,
+                    {press(0), step(0, 10), step(497, 500), step(503, 510), step(531, 540)},
+                    0,
+                    {"a@0", "a@503", "a@531"},
+                    1},
+        // The step of 530 comes at 541: that press is late, the next ones
+        // keep to 560 and 590.
+        TimelineRow{"AStepAPeriodLateLosesNoPress",
+                    false,
+                    Ops{press(0)} + steps(0, 520, 10) + Ops{step(541)} + steps(550, 590, 10),
+                    0,
+                    {"a@0", "a@500", "a@541", "a@560", "a@590"},
+                    1},
+        // Submitted at 0, first stepped at 7: the repeats still fall on 500, 530.
+        TimelineRow{"ALateFirstStepKeepsTheSubmitsTimeline",
+                    false,
+                    Ops{press(0), step(7, 10)} + steps(10, 530, 10),
+                    0,
+                    {"a@7", "a@500", "a@530"},
+                    1}),
+    [](const testing::TestParamInfo<TimelineRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -225,6 +225,35 @@ TEST_F(XmlWrapperTest, WhatIsNotAReadableFileFails) {
 #endif
 }
 
+// What a checking load sees of an element: its name, its place, its line
+// (0 where the reader cannot tell, as MSXML's DOM cannot), all it holds.
+TEST_F(XmlWrapperTest, ElementsTellTheirNameLineParentAndContents) {
+    CXmlNodeWrapper root = loadRoot("<r xmlns:p=\"urn:x\">\n<A one=\"1\" p:two=\"2\"/>\n<!-- c -->text<B/>\n<A/></r>");
+    EXPECT_EQ(root.name(), u"r");
+    EXPECT_TRUE(root.parent().isNull());
+    EXPECT_TRUE(root.attributeNames().empty());
+    CXmlNodeListWrapper all = root.elements();
+    ASSERT_EQ(all.count(), 3);
+    EXPECT_EQ(all.item(0).name(), u"A");
+    EXPECT_EQ(all.item(1).name(), u"B");
+    EXPECT_EQ(all.item(2).name(), u"A");
+    // MSXML hands out a new interface for a node at each call: the parent is
+    // told by what it is, not by its handle.
+    EXPECT_EQ(all.item(1).parent().name(), u"r");
+    EXPECT_TRUE(all.item(1).parent().parent().isNull());
+    EXPECT_EQ(all.item(0).attributeNames(), (std::vector<WString>{u"one", u"p:two"}));
+#ifdef _WIN32
+    EXPECT_EQ(all.item(1).line(), 0);
+#else
+    EXPECT_EQ(root.line(), 1);
+    EXPECT_EQ(all.item(0).line(), 2);
+    EXPECT_EQ(all.item(1).line(), 3);
+    EXPECT_EQ(all.item(2).line(), 4);
+#endif
+    EXPECT_EQ(CXmlNodeWrapper().line(), 0);
+    EXPECT_EQ(CXmlNodeWrapper().elements().count(), 0);
+}
+
 // A million nested elements: refused by the parser or read, never a crash.
 TEST_F(XmlWrapperTest, DeepNestingDoesNotCrash) {
     const size_t depth = 1000000;

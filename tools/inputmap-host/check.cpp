@@ -44,134 +44,21 @@ CheckReport checkSettingsFile(const std::string&, const std::string&) {
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "keys/cfg_key.h"
+#include "motion/acc_setting.h"
+#include "motion/range_trigger.h"
+#include "platform/native_libraries.h"
 #include "platform/platform.h"
 #include "platform/posix/libxml2_parser.h"
+#include "platform/recording/recording_platform.h"
 #include "platform/xml_dom.h"
+#include "store/cfg.h"
+#include "views/cfg_view.h"
+#include "xml/xml_wrapper.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// What the file may hold: for each kind of element, its attributes and its
-// children with their kinds. A child marked repeated may occur any number of
-// times; of the others only the first counts.
-
-struct Child {
-    const char* name;
-    const char* kind;
-    bool repeated;
-};
-
-struct Kind {
-    std::vector<const char*> attributes;
-    std::vector<Child> children;
-};
-
-const std::map<std::string, Kind>& schema() {
-    static const std::map<std::string, Kind> kinds = {
-        {"root",
-         {{},
-          {{"StartView", "value", false},
-           {"KeyTriggerObject", "KeyTriggerObject", true},
-           {"KeyTriggerSetting", "KeyTriggerSetting", true},
-           {"KeyList", "KeyList", false},
-           {"KeyRangeTrigger", "KeyRangeTrigger", true},
-           {"AccSetting", "AccSetting", true},
-           {"FuzzyModule", "FuzzyModule", true},
-           {"ViewList", "ViewList", false},
-           {"JoyStickHardwareId", "value", false}}}},
-        {"value", {}},
-        {"KeyTriggerObject", {{"name"}, {}}},
-        {"KeyTriggerSetting",
-         {{"name"},
-          {{"Mode", "value", false},
-           {"FirstTime", "value", false},
-           {"RepeatTime", "value", false},
-           {"ClickTime", "value", false}}}},
-        {"KeyList", {{}, {{"Key", "Key", true}}}},
-        {"Key",
-         {{"name"},
-          {{"Type", "value", false},
-           {"Content", "value", false},
-           {"KeyTrigger", "KeyTrigger", false},
-           {"View", "value", false},
-           {"ViewIndex", "value", false},
-           {"Dir", "value", false},
-           {"Vibration", "value", false},
-           {"PlayVoice", "value", false},
-           {"Label", "value", false}}}},
-        {"KeyTrigger", {{"setting"}, {}}},
-        {"KeyRangeTrigger",
-         {{"name", "mode"},
-          {{"RepeatTime", "value", false},
-           {"LoopCycle", "value", false},
-           {"Key1", "value", false},
-           {"Key2", "value", false},
-           {"RangeSetting", "RangeSetting", false}}}},
-        {"RangeSetting", {{}, {{"Range", "Range", true}}}},
-        {"Range", {{"key"}, {}}},
-        {"AccSetting",
-         {{"name", "rate"},
-          {{"AccLowPassConst", "value", false},
-           {"AccHighPassConst", "value", false},
-           {"RotateAxis", "RotateAxis", true},
-           {"Action", "Action", false}}}},
-        {"RotateAxis", {{"axis"}, {}}},
-        {"Action",
-         {{"type"},
-          {{"Axis", "value", false},
-           {"AddToAngle", "value", false},
-           {"KeyRangeTrigger", "value", false},
-           {"TriggerThreshold", "value", false},
-           {"TimeBetween2Action", "value", false},
-           {"AdditionalDetectTime", "value", false},
-           {"Key", "value", false},
-           {"Condition", "Condition", true}}}},
-        {"Condition", {{"from", "to", "key"}, {}}},
-        {"FuzzyModule", {{"name", "module"}, {{"Argument", "value", false}}}},
-        {"ViewList", {{}, {{"View", "View", true}}}},
-        {"View",
-         {{"name"},
-          {{"KeySetting", "ViewKeySetting", false},
-           {"DirPad", "DirPad", true},
-           {"TwoWayPad", "TwoWayPad", true},
-           {"MousePad", "MousePad", false},
-           {"Acc", "value", true},
-           {"Fuzzy", "Fuzzy", false}}}},
-        {"ViewKeySetting", {{}, {{"Key", "ViewKey", true}}}},
-        {"ViewKey", {{"index"}, {}}},
-        {"DirPad",
-         {{},
-          {{"Type", "value", false},      {"SignalType", "value", false}, {"Origin", "value", false},
-           {"InRadius", "value", false},  {"OutRadius", "value", false},  {"HighBound", "value", false},
-           {"Width1", "value", false},    {"Width2", "value", false},     {"Width3", "value", false},
-           {"Height1", "value", false},   {"Height2", "value", false},    {"Height3", "value", false},
-           {"XMargin", "value", false},   {"YMargin", "value", false},    {"KeySetting", "PadKeySetting", false}}}},
-        {"TwoWayPad",
-         {{},
-          {{"Type", "value", false},
-           {"SignalType", "value", false},
-           {"Origin", "value", false},
-           {"Width", "value", false},
-           {"Height", "value", false},
-           {"MidOffset", "value", false},
-           {"MidLength", "value", false},
-           {"HighBound", "value", false},
-           {"KeySetting", "PadKeySetting", false}}}},
-        {"PadKeySetting",
-         {{}, {{"DirU", "value", false}, {"DirD", "value", false}, {"DirL", "value", false}, {"DirR", "value", false}}}},
-        {"MousePad",
-         {{},
-          {{"ClickTime", "value", false},
-           {"Rotate", "value", false},
-           {"Origin", "value", false},
-           {"Width", "value", false},
-           {"Height", "value", false}}}},
-        {"Fuzzy", {{}, {{"Module", "value", false}, {"ActionKey", "ActionKey", true}}}},
-        {"ActionKey", {{"result"}, {}}},
-    };
-    return kinds;
-}
 
 // ---------------------------------------------------------------------------
 // The document, read with libxml2 for its line numbers.
@@ -260,6 +147,209 @@ std::string brokenReaderLimit(const std::string& path) {
 
 // ---------------------------------------------------------------------------
 
+// A finding about the element called elementName, labelled where; the
+// element named in front is not named again at the start of the message.
+CheckFinding finding(int line, std::string where, const std::string& elementName, std::string message) {
+    CheckFinding f;
+    f.line = line;
+    f.where = std::move(where);
+    f.message = std::move(message);
+    const std::string self = "<" + elementName + ">";
+    const bool owner = f.where == self || f.where.rfind("<" + elementName + " ", 0) == 0;
+    if (owner && f.message.rfind(self, 0) == 0) {
+        f.message = f.message.substr(self.size());
+        if (f.message.rfind(": ", 0) == 0) f.message = f.message.substr(2);
+        if (!f.message.empty() && f.message[0] == ' ') f.message = f.message.substr(1);
+    }
+    return f;
+}
+
+std::vector<std::string> wrap(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const std::string& n : names) out.push_back("<" + n + ">");
+    return out;
+}
+
+std::vector<std::string> utf8Names(const std::vector<std::u16string_view>& names) {
+    std::vector<std::string> out;
+    for (std::u16string_view n : names) out.push_back(text::toUtf8(WString(n)));
+    return out;
+}
+
+// What the module's own load says of the file, as findings: the walk
+// against the loaders' declarations, and each element a loader refuses.
+class LoadFindings final : public C_LoadReport {
+public:
+    std::vector<CheckFinding> structure;
+    std::vector<CheckFinding> refusals;  // in the order the load met them
+
+    void unknownAttribute(const CXmlNodeWrapper& element, const WString& attribute,
+                          const C_ElementSchema& schema) override {
+        const std::string name = text::toUtf8(attribute);
+        std::string message = "<" + nameOf(element) + "> has no attribute " + quoted(name) + ": it is passed over";
+        const std::string suggestion = nearestName(name, utf8Names(schema.attributes));
+        if (!suggestion.empty()) message += " (did you mean " + quoted(suggestion) + "?)";
+        structure.push_back(finding(element.line(), label(element), nameOf(element), message));
+    }
+
+    void unknownChild(const CXmlNodeWrapper& parent, const CXmlNodeWrapper& child,
+                      const C_ElementSchema& schema) override {
+        const std::string name = nameOf(child);
+        const std::vector<std::string> names = utf8Names(schema.childNames);
+        std::string message =
+            "<" + name + "> is not read inside <" + nameOf(parent) + ">: it and what it holds are passed over";
+        const std::string suggestion = nearestName(name, names);
+        if (!suggestion.empty())
+            message += " (did you mean <" + suggestion + ">?)";
+        else if (!names.empty())
+            message += "; <" + nameOf(parent) + "> holds " + listOfNames(wrap(names));
+        structure.push_back(finding(child.line(), label(child), name, message));
+    }
+
+    void secondChild(const CXmlNodeWrapper& parent, const CXmlNodeWrapper& child) override {
+        const std::string name = nameOf(child);
+        structure.push_back(finding(child.line(), label(child), name,
+                                    "a second <" + name + "> in <" + nameOf(parent) + ">: only the first one is read"));
+    }
+
+    void refused(const CXmlNodeWrapper& element, const char* method, const std::string& message) override {
+        CheckFinding f = finding(element.line(), label(element), nameOf(element), message);
+        f.method = method ? method : "";
+        refusals.push_back(f);
+    }
+
+    void loaded(const CXmlNodeWrapper& element, const void* record) override {
+        places_[record] = {element.line(), label(element), nameOf(element)};
+    }
+    void used(const void* record) override { used_.insert(record); }
+    void duplicate(const CXmlNodeWrapper& element, const void* first) override {
+        const std::string name = nameOf(element);
+        // A key and a view by their own word, the rest by their element's.
+        const std::string kind = name == "Key" ? "key" : name == "View" ? "view" : name;
+        auto it = places_.find(first);
+        structure.push_back(finding(element.line(), label(element), name,
+                                    "a second " + kind + " named " + quoted(text::toUtf8(element.attribute(u"name"))) +
+                                        " (line " + std::to_string(it == places_.end() ? 0 : it->second.line) +
+                                        " has the first): the first one stays in force"));
+    }
+
+    bool isUsed(const void* record) const { return used_.count(record) > 0; }
+    // A finding about a record, at the element it came from.
+    CheckFinding about(const void* record, const std::string& message) const {
+        auto it = places_.find(record);
+        if (it == places_.end()) return finding(0, "", "", message);
+        return finding(it->second.line, it->second.where, it->second.name, message);
+    }
+
+private:
+    struct Place {
+        int line;
+        std::string where, name;
+    };
+    std::map<const void*, Place> places_;
+    std::set<const void*> used_;
+
+    static std::string nameOf(const CXmlNodeWrapper& n) { return text::toUtf8(n.name()); }
+
+    // As the checker's own label: the element itself when it carries a name
+    // of its own, else the nearest enclosing one that does.
+    static std::string label(const CXmlNodeWrapper& n) {
+        static const char16_t* const kIds[] = {u"name", u"index", u"result", u"key", u"type", u"axis", u"setting"};
+        for (CXmlNodeWrapper e = n; !e.isNull() && !e.parent().isNull(); e = e.parent()) {
+            const std::vector<WString> present = e.attributeNames();
+            for (const char16_t* id : kIds) {
+                if (std::find(present.begin(), present.end(), id) == present.end()) continue;
+                return "<" + nameOf(e) + " " + text::toUtf8(id) + "=" + quoted(text::toUtf8(e.attribute(id))) + ">";
+            }
+        }
+        return "<" + nameOf(n) + ">";
+    }
+};
+
+// What needs the whole file, read off the loaded store: the views no key
+// reaches, the records nothing uses, and switches the handset page does not
+// follow.
+class WholeFile {
+public:
+    WholeFile(const C_Cfg& store, const LoadFindings& load, std::vector<CheckFinding>& findings)
+        : store_(store), load_(load), findings_(findings) {}
+
+    void run() {
+        std::vector<CheckFinding> found;
+        switchesThePageDoesNotFollow(found);
+        unreachableViews(found);
+        unused(found);
+        // By line, then by name: several records may share a line.
+        std::stable_sort(found.begin(), found.end(), [](const CheckFinding& a, const CheckFinding& b) {
+            return a.line != b.line ? a.line < b.line : a.where < b.where;
+        });
+        findings_.insert(findings_.end(), found.begin(), found.end());
+    }
+
+private:
+    void switchesThePageDoesNotFollow(std::vector<CheckFinding>& found) const {
+        // The handset page draws a view's pads and buttons and changes them on setHandsetView only.
+        bool draws = false;
+        for (const auto& v : store_.views()) {
+            const C_CfgView& view = *v.second;
+            draws = draws || (view.keySetting && view.keySetting->size() > 0) || !view.dirPads.empty() ||
+                    !view.twoWayPads.empty() || view.mousePad;
+        }
+        if (!draws) return;
+        store_.keys().forEach([&](const C_CfgKey& key) {
+            if (key.switchView && key.switchView->viewIndex == -1)
+                found.push_back(load_.about(&key,
+                                            "a SwitchView key without <ViewIndex> leaves the handset page on the old "
+                                            "view: the page follows setHandsetView only, which only a <ViewIndex> "
+                                            "sends"));
+        });
+    }
+
+    // Views that neither StartView nor a switch key of a view that can be
+    // reached leads to.
+    void unreachableViews(std::vector<CheckFinding>& found) const {
+        std::set<const C_CfgView*> reached;
+        std::vector<const C_CfgView*> todo;
+        if (const C_CfgView* start = store_.findView(store_.startViewName())) todo.push_back(start);
+        while (!todo.empty()) {
+            const C_CfgView* v = todo.back();
+            todo.pop_back();
+            if (!reached.insert(v).second || !v->keySetting) continue;
+            for (const auto& entry : *v->keySetting)
+                if (entry.second && entry.second->switchView)
+                    if (const C_CfgView* target = store_.findView(entry.second->switchView->viewName))
+                        todo.push_back(target);
+        }
+        for (const auto& v : store_.views())
+            if (!reached.count(v.second.get()))
+                consequence(found, v.second.get(),
+                            "no key can reach this view: neither <StartView> nor a SwitchView key of a view that can "
+                            "be reached names it");
+    }
+
+    void unused(std::vector<CheckFinding>& found) const {
+        store_.keys().forEach([&](const C_CfgKey& key) {
+            if (!load_.isUsed(&key)) consequence(found, &key, "no view, pad, range trigger, shake or plug-in result uses this key");
+        });
+        for (const auto& r : store_.rangeTriggers())
+            if (!load_.isUsed(r.second.get()))
+                consequence(found, r.second.get(),
+                            "no AccSetting's AxisRangeTrigger feeds this range trigger: it never presses a key");
+        for (const auto& a : store_.accSettings())
+            if (!load_.isUsed(a.second.get()))
+                consequence(found, a.second.get(), "no view binds this AccSetting with <Acc>: its action never runs");
+    }
+
+    void consequence(std::vector<CheckFinding>& found, const void* record, const std::string& message) const {
+        found.push_back(load_.about(record, message));
+        found.back().consequence = true;
+    }
+
+    const C_Cfg& store_;
+    const LoadFindings& load_;
+    std::vector<CheckFinding>& findings_;
+};
+
 class Checker {
 public:
     Checker(std::vector<CheckFinding>& findings, std::string dataDirectory)
@@ -267,7 +357,6 @@ public:
 
     void run(xmlNode* root) {
         root_ = root;
-        structure(root, "root");
         collectNames();
         startView();
         for (xmlNode* n : elementChildren(root, "KeyTriggerObject")) triggerObject(n);
@@ -280,10 +369,6 @@ public:
         if (xmlNode* id = firstChild(root, "JoyStickHardwareId")) hardwareId(id);
         if (xmlNode* list = firstChild(root, "ViewList"))
             for (xmlNode* n : elementChildren(list, "View")) view(n);
-        reachability();
-        unusedKeys();
-        std::stable_sort(findings_.begin(), findings_.end(),
-                         [](const CheckFinding& a, const CheckFinding& b) { return a.line < b.line; });
     }
 
 private:
@@ -303,68 +388,7 @@ private:
     }
 
     void report(const xmlNode* n, const std::string& message) {
-        CheckFinding f;
-        f.line = lineOf(n);
-        f.where = label(n);
-        f.message = message;
-        // The element named in front is not named again.
-        const std::string self = "<" + nameOf(n) + ">";
-        const bool owner = f.where == self || f.where.rfind("<" + nameOf(n) + " ", 0) == 0;
-        if (owner && f.message.rfind(self, 0) == 0) {
-            f.message = f.message.substr(self.size());
-            if (f.message.rfind(": ", 0) == 0) f.message = f.message.substr(2);
-            if (!f.message.empty() && f.message[0] == ' ') f.message = f.message.substr(1);
-        }
-        findings_.push_back(f);
-    }
-
-    // --- structure --------------------------------------------------------
-
-    void structure(xmlNode* n, const std::string& kindName) {
-        const Kind& kind = schema().at(kindName);
-        for (xmlAttr* a = n->properties; a; a = a->next) {
-            const std::string attribute = reinterpret_cast<const char*>(a->name);
-            if (a->ns || attribute == "xmlns") continue;
-            bool known = false;
-            for (const char* k : kind.attributes) known = known || attribute == k;
-            if (known) continue;
-            std::vector<std::string> names(kind.attributes.begin(), kind.attributes.end());
-            std::string message = "<" + nameOf(n) + "> has no attribute " + quoted(attribute) + ": it is passed over";
-            const std::string suggestion = nearestName(attribute, names);
-            if (!suggestion.empty()) message += " (did you mean " + quoted(suggestion) + "?)";
-            report(n, message);
-        }
-        std::set<std::string> seen;
-        for (xmlNode* c : elementChildren(n)) {
-            const std::string name = nameOf(c);
-            const Child* child = nullptr;
-            for (const Child& k : kind.children)
-                if (name == k.name) child = &k;
-            if (!child) {
-                std::vector<std::string> names;
-                for (const Child& k : kind.children) names.push_back(k.name);
-                std::string message =
-                    "<" + name + "> is not read inside <" + nameOf(n) + ">: it and what it holds are passed over";
-                const std::string suggestion = nearestName(name, names);
-                if (!suggestion.empty())
-                    message += " (did you mean <" + suggestion + ">?)";
-                else if (!names.empty())
-                    message += "; <" + nameOf(n) + "> holds " + listOfNames(wrap(names));
-                report(c, message);
-                continue;
-            }
-            if (!child->repeated && !seen.insert(name).second) {
-                report(c, "a second <" + name + "> in <" + nameOf(n) + ">: only the first one is read");
-                continue;
-            }
-            structure(c, child->kind);
-        }
-    }
-
-    static std::vector<std::string> wrap(const std::vector<std::string>& names) {
-        std::vector<std::string> out;
-        for (const std::string& n : names) out.push_back("<" + n + ">");
-        return out;
+        findings_.push_back(finding(lineOf(n), label(n), nameOf(n), message));
     }
 
     // --- names ------------------------------------------------------------
@@ -379,24 +403,22 @@ private:
         bool has(const std::string& n) const { return byName.count(n) > 0; }
     };
 
-    void define(Defined& set, xmlNode* n, const std::string& what) {
+    // The first element of each name; a second one the load reports.
+    static void define(Defined& set, xmlNode* n) {
         const std::string name = trim(rawAttribute(n, "name"));
-        if (name.empty()) return;
-        if (!set.byName.emplace(name, n).second)
-            report(n, "a second " + what + " named " + quoted(name) + " (line " + std::to_string(lineOf(set.byName[name])) +
-                          " has the first): the first one stays in force");
+        if (!name.empty()) set.byName.emplace(name, n);
     }
 
     void collectNames() {
-        for (xmlNode* n : elementChildren(root_, "KeyTriggerObject")) define(objects_, n, "KeyTriggerObject");
-        for (xmlNode* n : elementChildren(root_, "KeyTriggerSetting")) define(settings_, n, "KeyTriggerSetting");
+        for (xmlNode* n : elementChildren(root_, "KeyTriggerObject")) define(objects_, n);
+        for (xmlNode* n : elementChildren(root_, "KeyTriggerSetting")) define(settings_, n);
         if (xmlNode* list = firstChild(root_, "KeyList"))
-            for (xmlNode* n : elementChildren(list, "Key")) define(keys_, n, "key");
-        for (xmlNode* n : elementChildren(root_, "KeyRangeTrigger")) define(rangeTriggers_, n, "KeyRangeTrigger");
-        for (xmlNode* n : elementChildren(root_, "AccSetting")) define(accSettings_, n, "AccSetting");
-        for (xmlNode* n : elementChildren(root_, "FuzzyModule")) define(fuzzyModules_, n, "FuzzyModule");
+            for (xmlNode* n : elementChildren(list, "Key")) define(keys_, n);
+        for (xmlNode* n : elementChildren(root_, "KeyRangeTrigger")) define(rangeTriggers_, n);
+        for (xmlNode* n : elementChildren(root_, "AccSetting")) define(accSettings_, n);
+        for (xmlNode* n : elementChildren(root_, "FuzzyModule")) define(fuzzyModules_, n);
         if (xmlNode* list = firstChild(root_, "ViewList"))
-            for (xmlNode* n : elementChildren(list, "View")) define(views_, n, "view");
+            for (xmlNode* n : elementChildren(list, "View")) define(views_, n);
     }
 
     // Blanks around a name are dropped on reading: the name is without them.
@@ -433,7 +455,6 @@ private:
     }
 
     bool keyRef(const xmlNode* n, const std::string& raw, const std::string& subject, const std::string& consequence) {
-        usedKeys_.insert(trim(raw));
         return resolves(n, raw, keys_, "key", subject, consequence);
     }
 
@@ -496,7 +517,6 @@ private:
             report(root_, "no <StartView>" + std::string(kLoadFails) + " (ERR:C_Cfg::load:No 'StartView')");
             return;
         }
-        startViewName_ = elementText(start);
         resolves(start, rawText(start), views_, "view", "<StartView>",
                  ": the module starts without a view and every input is dropped");
     }
@@ -531,7 +551,6 @@ private:
         }
         if (type == "SwitchView") {
             if (xmlNode* viewNode = required(n, "View", kLoadFails)) {
-                switchTargets_[name].push_back(elementText(viewNode));
                 resolves(viewNode, rawText(viewNode), views_, "view", "<View>",
                          ": pressing it leaves the module without a view, and every input is dropped");
             }
@@ -747,7 +766,6 @@ private:
                 keyword(axis, elementText(axis), kAccAxes, "<Axis>", "an axis", kLoadFails);
             if (xmlNode* add = firstChild(action, "AddToAngle")) real(add, elementText(add), "<AddToAngle>");
             if (xmlNode* trigger = required(action, "KeyRangeTrigger", kLoadFails)) {
-                usedRangeTriggers_.insert(elementText(trigger));
                 resolves(trigger, rawText(trigger), rangeTriggers_, "KeyRangeTrigger", "<KeyRangeTrigger>", kLoadFails);
             }
             return;
@@ -915,8 +933,7 @@ private:
                 if (!codes.emplace(code, k).second)
                     report(k, "a second <Key> for button " + std::to_string(code) + " (line " +
                                   std::to_string(lineOf(codes[code])) + " has the first): the first one stays in force");
-                if (keyRef(k, rawText(k), "<Key>", kLoadFails) && !name.empty())
-                    viewKeys_[name].push_back(keyName);
+                keyRef(k, rawText(k), "<Key>", kLoadFails);
             }
         }
         std::vector<Area> areas;
@@ -949,7 +966,6 @@ private:
                                             : ": a finger on both presses the keys of both"));
             }
         for (xmlNode* acc : elementChildren(n, "Acc")) {
-            usedAccSettings_.insert(elementText(acc));
             resolves(acc, rawText(acc), accSettings_, "AccSetting", "<Acc>", kLoadFails);
         }
         if (xmlNode* fuzzy = firstChild(n, "Fuzzy")) {
@@ -965,39 +981,6 @@ private:
         }
     }
 
-    // Views that neither StartView nor a switch key of a view that can be
-    // reached leads to.
-    void reachability() {
-        if (views_.byName.empty()) return;
-        std::set<std::string> reached;
-        std::vector<std::string> todo;
-        if (views_.has(startViewName_)) todo.push_back(startViewName_);
-        while (!todo.empty()) {
-            const std::string v = todo.back();
-            todo.pop_back();
-            if (!reached.insert(v).second) continue;
-            for (const std::string& k : viewKeys_[v])
-                for (const std::string& target : switchTargets_[k])
-                    if (views_.has(target)) todo.push_back(target);
-        }
-        for (const auto& v : views_.byName)
-            if (!reached.count(v.first))
-                report(v.second, "no key can reach this view: neither <StartView> nor a SwitchView key of a view that "
-                                 "can be reached names it");
-    }
-
-    void unusedKeys() {
-        for (const auto& k : keys_.byName)
-            if (!usedKeys_.count(k.first))
-                report(k.second, "no view, pad, range trigger, shake or plug-in result uses this key");
-        for (const auto& r : rangeTriggers_.byName)
-            if (!usedRangeTriggers_.count(r.first))
-                report(r.second, "no AccSetting's AxisRangeTrigger feeds this range trigger: it never presses a key");
-        for (const auto& a : accSettings_.byName)
-            if (!usedAccSettings_.count(a.first))
-                report(a.second, "no view binds this AccSetting with <Acc>: its action never runs");
-    }
-
     struct TriggerTimes {
         int32_t mode = TRIGGER_MODE_NORMAL, firstTime = 500, repeatTime = 30, clickTime = 20;
     };
@@ -1007,25 +990,40 @@ private:
     xmlNode* root_ = nullptr;
     Defined objects_, settings_, keys_, rangeTriggers_, accSettings_, fuzzyModules_, views_;
     std::map<std::string, TriggerTimes> triggerTimes_;
-    std::map<std::string, std::vector<std::string>> switchTargets_;  // key name -> views it switches to
-    std::map<std::string, std::vector<std::string>> viewKeys_;       // view name -> keys of its key map
-    std::set<std::string> usedKeys_, usedRangeTriggers_, usedAccSettings_;
-    std::string startViewName_;
 };
+
+// The module's own load of the file, on a platform of its own that records
+// nothing and never waits, so that this process's output and the module's
+// stay apart: true when it loads.
+bool loadAsTheModuleDoes(const std::string& path, const std::string& dataDirectory, LoadFindings& report,
+                         std::vector<CheckFinding>& wholeFile) {
+    platform::TraceSink quiet([](const std::string&) {});
+    platform::RecordingPlatform silent(quiet, platform::RecordingPlatform::Time::Virtual, &platform::nativeLibraries());
+    platform::setServices(&silent.services());
+    bool loads = false;
+    {
+        C_Cfg store(text::fromUtf8(dataDirectory));
+        loads = store.check(text::fromUtf8(path), report) == 0;
+        WholeFile(store, report, wholeFile).run();
+    }  // its workers and plug-ins gone before the platform they use
+    platform::setServices(nullptr);
+    return loads;
+}
 
 }  // namespace
 
 CheckReport checkSettingsFile(const std::string& path, const std::string& dataDirectory) {
     CheckReport report;
+    auto refused = [&report](const std::string& message) {
+        report.findings.push_back({0, 0, "", message});
+        report.refusal = report.findings.back();
+        return report;
+    };
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        report.findings.push_back({0, 0, "", "no such file: the module refuses it with XML format error."});
-        return report;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        report.findings.push_back({0, 0, "", "not a regular file: the module refuses it with XML format error."});
-        return report;
-    }
+    if (::stat(path.c_str(), &st) != 0) return refused("no such file: the module refuses it with XML format error.");
+    if (!S_ISREG(st.st_mode)) return refused("not a regular file: the module refuses it with XML format error.");
+    if (::access(path.c_str(), R_OK) != 0)
+        return refused("the file cannot be read: the module refuses it with XML format error.");
     xmlInitParser();
     platform::XmlParserPtr parser = platform::newSettingsParser();
     if (!parser) return report;
@@ -1043,12 +1041,35 @@ CheckReport checkSettingsFile(const std::string& path, const std::string& dataDi
             report.findings.front().message =
                 "XML: " + limit + ", more than the XML reader takes (the module refuses the file: XML format error.)";
         }
-        if (report.findings.empty())
-            report.findings.push_back({0, 0, "", "the file holds no XML element: the module refuses it"});
+        if (report.findings.empty()) return refused("the file holds no XML element: the module refuses it");
+        report.refusal = report.findings.front();
         return report;
     }
     report.findings.clear();  // warnings of a file that loads
+
+    LoadFindings load;
+    std::vector<CheckFinding> wholeFile;
+    report.loads = loadAsTheModuleDoes(path, dataDirectory, load, wholeFile);
+    // What the walk against the loaders' declarations finds comes first of
+    // the findings of a line, as it did when the checker walked on its own.
+    report.findings = load.structure;
     Checker(report.findings, dataDirectory).run(xmlDocGetRootElement(doc.get()));
+    report.findings.insert(report.findings.end(), wholeFile.begin(), wholeFile.end());
+    // A refusal the checks above have no word for, on a line of its own.
+    for (const CheckFinding& r : load.refusals) {
+        const bool named = std::any_of(report.findings.begin(), report.findings.end(),
+                                       [&](const CheckFinding& f) { return f.line == r.line; });
+        if (named) continue;
+        CheckFinding f = r;
+        f.message =
+            "the module refuses the file here: " + (r.method.empty() ? r.message : "ERR:" + r.method + ":" + r.message);
+        report.findings.push_back(f);
+    }
+    if (!load.refusals.empty()) report.refusal = load.refusals.front();
+    // The causes first, each in line order; then what follows from the whole file.
+    std::stable_sort(report.findings.begin(), report.findings.end(), [](const CheckFinding& a, const CheckFinding& b) {
+        return a.consequence != b.consequence ? b.consequence : a.line < b.line;
+    });
     return report;
 }
 

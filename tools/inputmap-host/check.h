@@ -6,6 +6,7 @@
 // do what they seem to.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,21 @@ struct CheckFinding {
     int column = 0;     // XML errors only
     std::string where;  // the element, as <Key name="jump">; empty for XML errors
     std::string message;
+    // What follows from the whole file (a key nothing uses, a view nothing
+    // reaches) rather than from one element: listed after the causes.
+    bool consequence = false;
+    // A refusal of the module's load: the loader's method; empty when the
+    // module prints no line of its own for it.
+    std::string method = {};
 };
 
 struct CheckReport {
     bool available = true;  // false: this build has no reader with line numbers
+    bool loads = false;     // the module's own load of the file succeeds
     std::vector<CheckFinding> findings;
+    // Where the module's load stops, with the loader's message; the XML
+    // error or the file's own problem when it does not get that far.
+    std::optional<CheckFinding> refusal;
 };
 
 // dataDirectory: where the module will look for sound files.

@@ -29,6 +29,7 @@
 #include "observer.h"
 #include "printable.h"
 #include "module/mod_host_slots.h"
+#include "module/settings_path.h"
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
 #include "platform/recording/recording_platform.h"
@@ -164,6 +165,16 @@ public:
         if (handset) handset->setHandsetView(viewIndex);
     }
 
+    // Answers name with value from now on.
+    void setSetting(const std::string& name, const std::string& value) {
+        for (Setting& s : settings_)
+            if (s.name == name) {
+                s.value = value;
+                return;
+            }
+        settings_.push_back({name, value});
+    }
+
     ModCallbackTable callbacks{};
     HandsetLink* handset = nullptr;  // the handset page, with --serve
 
@@ -214,6 +225,26 @@ std::string settingFromDataDir(const std::string& settingsFile, const std::strin
     const fs::path relative = to.lexically_relative(from);
     return fromError || toError || relative.empty() ? fileNameOf(settingsFile) : relative.generic_u8string();
 }
+
+// A reload of the handset page's settings: the module stopped, then started
+// on the file given, which the host names to it as the real host would.
+class ModuleRestarter final : public ModuleRestart {
+public:
+    ModuleRestarter(const Exports& mod, TracingHost& host, std::string dataDir)
+        : mod_(mod), host_(host), dataDir_(std::move(dataDir)) {}
+    void stopModule() override { mod_.exit(); }
+    bool startModule(const std::string& settingsFile) override {
+        host_.setSetting("ModuleSettingFile", settingFromDataDir(settingsFile, dataDir_));
+        const int32_t result = mod_.init(&host_);
+        out("Mod_Init -> " + std::to_string(result));
+        return result == 0;
+    }
+
+private:
+    const Exports& mod_;
+    TracingHost& host_;
+    std::string dataDir_;
+};
 
 // The folder of this program, where the module library is by default.
 std::string programFolder(const std::string& argv0) {
@@ -315,6 +346,20 @@ int runMacro(const std::string& macroText, bool timed) {
     // the check has given.
     if (!ok && warnings.empty()) say("--macro: the macro stopped at a brace token longer than 299 characters");
     return ok && warnings.empty() ? 0 : 3;
+}
+
+// After the module's own lines: where its load stopped, when it did, and how
+// many problems --check would list.
+void sayWhatTheCheckFound(const std::string& file, const CheckReport& report, bool loaded) {
+    if (!report.available || file.empty()) return;
+    std::fflush(stdout);
+    const bool wholeFile = report.refusal && report.refusal->line == 0 && report.refusal->where.empty();
+    if (!loaded && report.refusal) std::fprintf(stderr, "%s\n", formatFinding(file, *report.refusal).c_str());
+    const size_t n = report.findings.size();
+    if (n == 0 || (wholeFile && n == 1)) return;
+    std::fprintf(stderr, "%s: %s (inputmap-host --check %s lists them)\n", file.c_str(),
+                 n == 1 ? "1 problem" : (std::to_string(n) + " problems").c_str(), file.c_str());
+    std::fflush(stderr);
 }
 
 int run(const std::vector<std::string>& args) {
@@ -428,9 +473,21 @@ int run(const std::vector<std::string>& args) {
     if (!named)
         settings.push_back(
             {"ModuleSettingFile", haveDataDir ? settingFromDataDir(settingsFile, dataDir) : fileNameOf(settingsFile)});
+    // Every run checks the file, before the module reads it so that the two
+    // loads never share a plug-in's state; a plain run names what it found
+    // in one line after the module's own.
+    std::string moduleReads = settingsFile;  // the file the module will read
+    for (const Setting& s : settings)
+        if (s.name == "ModuleSettingFile" && (named || haveDataDir))
+            moduleReads = s.value.empty()
+                              ? std::string()  // the module reads no file at all
+                              : text::toUtf8(settingsPath(text::fromUtf8(dataDir), text::fromUtf8(s.value)));
     CheckReport report;
-    if (checkMode) {
+    if (checkMode)
         report = checkSettingsFile(settingsFile, dataDir);
+    else if (!moduleReads.empty())
+        report = checkSettingsFile(moduleReads, dataDir);
+    if (checkMode) {
         if (!report.available) {
             std::fprintf(stderr,
                          "inputmap-host: --check reads the settings file with libxml2 for its line numbers, and this "
@@ -484,7 +541,8 @@ int run(const std::vector<std::string>& args) {
     std::unique_ptr<HandsetServer> server;
     if (!serveAddress.empty()) {
         std::string error;
-        server = startHandsetServer({serveAddress, settingsFile, handsetPageFolder(programFolder(args[0])), recordFile},
+        server = startHandsetServer({serveAddress, settingsFile, handsetPageFolder(programFolder(args[0])), recordFile,
+                                     dataDir},
                                     error);
         if (!server) {
             say(error);
@@ -544,11 +602,13 @@ int run(const std::vector<std::string>& args) {
     int32_t result = mod.init(&host);
     // What the start-up made due runs after the call, as after every session line.
     if (virtualClock.present()) virtualClock.settle();
+    if (!checkMode) sayWhatTheCheckFound(moduleReads, report, result == 0);
     out("Mod_Init -> " + std::to_string(result));
     if (explain) out("    = " + initResultMeaning(result));
     bool played = true;
     if (server) {
-        if (result == 0) server->run(host.callbacks);
+        ModuleRestarter restarter(mod, host, dataDir);
+        if (result == 0) server->run(host.callbacks, restarter);
     } else {
         played = play(steps, host.callbacks, virtualClock, t0, openWindow, explain);
     }

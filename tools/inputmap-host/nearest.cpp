@@ -3,7 +3,61 @@
 #include <algorithm>
 #include <cctype>
 
+#include "keys/key_tables.h"
+
 namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A key word split into what it names and its state: "RAR-DN" is RAR, DN;
+// "ESCAPEUP" is ESCAPE, UP; "RIGHT" is RIGHT with none.
+struct KeyWord {
+    std::string stem, state;
+};
+
+KeyWord split(const std::string& word) {
+    const std::string w = upper(word);
+    for (const char* state : {"DN", "UP"}) {
+        const size_t n = w.size();
+        if (n > 2 && w.compare(n - 2, 2, state) == 0) {
+            std::string stem = w.substr(0, n - 2);
+            if (!stem.empty() && stem.back() == '-') stem.pop_back();
+            if (!stem.empty()) return {stem, state};
+        }
+    }
+    return {w, ""};
+}
+
+// The line of kKeyWordMeanings that holds word, or -1.
+int meaningOf(const std::string& word) {
+    for (size_t i = 0; i < kKeyWordMeaningCount; ++i) {
+        const std::string_view line = kKeyWordMeanings[i];
+        size_t start = 0;
+        while (start < line.size()) {
+            size_t end = line.find(' ', start);
+            if (end == std::string_view::npos) end = line.size();
+            if (line.substr(start, end - start) == word) return static_cast<int>(i);
+            start = end + 1;
+        }
+    }
+    return -1;
+}
+
+// Two key words that mean the same key in the same state, whatever their
+// spelling: RIGHTARROW-DN and RAR-DN, ESCAPE and ESC.
+bool sameMeaning(const std::string& a, const std::string& b) {
+    for (const KeyWord& x : {KeyWord{upper(a), ""}, split(a)}) {
+        if (x.stem.empty()) continue;
+        const int meaning = meaningOf(x.stem);
+        if (meaning < 0) continue;
+        for (const KeyWord& y : {KeyWord{upper(b), ""}, split(b)})
+            if (x.state == y.state && meaningOf(y.stem) == meaning) return true;
+    }
+    return false;
+}
 
 size_t editDistance(const std::string& a, const std::string& b, bool ignoreCase) {
     auto same = [&](char x, char y) {
@@ -27,6 +81,10 @@ size_t editDistance(const std::string& a, const std::string& b, bool ignoreCase)
 }  // namespace
 
 std::string nearestName(const std::string& name, const std::vector<std::string>& candidates, bool ignoreCase) {
+    // A word of the same meaning first: spelling says little of what
+    // RIGHTARROW-DN should have been.
+    for (const std::string& c : candidates)
+        if (!c.empty() && c != name && sameMeaning(name, c)) return c;
     std::string best;
     size_t bestDistance = 0;
     for (const std::string& c : candidates) {

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-// The candidate with the fewest edits from name (ignoring case when told),
-// when it is close enough to be a likely misspelling; empty otherwise.
+// The candidate that means the same key as name (kKeyWordMeanings: RAR-DN
+// for RIGHTARROW-DN, ESC-DN for ESCAPE-DN); else the candidate with the
+// fewest edits from name (ignoring case when told), when it is close enough
+// to be a likely misspelling; empty otherwise.
 std::string nearestName(const std::string& name, const std::vector<std::string>& candidates, bool ignoreCase = false);
 
 // "a, b or c", each in quotes when quoted is set.

@@ -152,11 +152,13 @@ std::string readPageLayout(const std::string& settingsFile, std::string& error) 
     std::set<WString> keyNames, switchKeys;
     json viewNumbers = json::object();
     json labels = json::object();  // key name to the text the page shows for it
+    json keyNamesInOrder = json::array();  // for the editor's choice of a button's key
     CXmlNodeListWrapper keys = root.child(u"KeyList").children(u"Key");
     for (int32_t i = 0; i < keys.count(); ++i) {
         CXmlNodeWrapper key = keys.item(i);
         WString name = key.attribute(u"name"), type, view;
         if (name.empty() || !keyNames.insert(name).second) continue;
+        keyNamesInOrder.push_back(utf8(name));
         WString label;
         if (childText(key, u"Label", label) && !label.empty()) labels[utf8(name)] = utf8(label);
         if (!childText(key, u"Type", type) || type != u"SwitchView") continue;
@@ -192,14 +194,16 @@ std::string readPageLayout(const std::string& settingsFile, std::string& error) 
 
         json dirPads = json::array(), twoWayPads = json::array();
         CXmlNodeListWrapper dirs = element.children(u"DirPad");
+        // Each pad with its place among the view's pads of its kind, which
+        // the page's editor names when it changes one.
         for (int32_t k = 0; k < dirs.count(); ++k) {
             json pad = dirPad(dirs.item(k));
-            if (!pad.is_null()) dirPads.push_back(pad);
+            if (!pad.is_null()) dirPads.push_back(pad), dirPads.back()["element"] = k;
         }
         CXmlNodeListWrapper twoWays = element.children(u"TwoWayPad");
         for (int32_t k = 0; k < twoWays.count(); ++k) {
             json pad = twoWayPad(twoWays.item(k));
-            if (!pad.is_null()) twoWayPads.push_back(pad);
+            if (!pad.is_null()) twoWayPads.push_back(pad), twoWayPads.back()["element"] = k;
         }
         // The accelerometer settings the view binds: the page shows the tilt then.
         json acc = json::array();
@@ -222,6 +226,7 @@ std::string readPageLayout(const std::string& settingsFile, std::string& error) 
                    {"startView", utf8(start)},
                    {"viewNumbers", viewNumbers},
                    {"labels", labels},
+                   {"keys", keyNamesInOrder},
                    {"views", views}};
     return layout.dump(-1, ' ', false, json::error_handler_t::replace);
 }

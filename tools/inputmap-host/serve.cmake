@@ -26,11 +26,14 @@ target_sources(inputmap-host PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/web_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/handset_messages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/authoring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_edit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_watch.cpp
 )
 target_link_libraries(inputmap-host PRIVATE Boost::headers nlohmann_json::nlohmann_json PkgConfig::QRENCODE)
 
 # The page's files beside the program, where --serve reads them.
-set(page_files index.html handset.css handset.js)
+set(page_files index.html handset.css handset.js editor.js)
 set(page_copies)
 foreach(file ${page_files})
   add_custom_command(

@@ -22,17 +22,24 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include <qrencode.h>
 
+#include "authoring.h"
 #include "handset_messages.h"
 #include "page_layout.h"
 #include "printable.h"
+#include "settings_watch.h"
 #include "web_server.h"
 
 namespace {
 
 const char kSocketPath[] = "/handset";
 constexpr size_t kMaxQueuedCalls = 1024;
+// A save of the editor is larger than a call: its message may be this long.
+constexpr size_t kMaxEditorMessage = 64 * 1024;
+// How long the settings file must be left alone after a write before it is read.
+constexpr int kSettleMs = 150;
 
 // WebSocket close codes (RFC 6455).
 constexpr uint16_t kCloseGoingAway = 1001;
@@ -173,26 +180,38 @@ std::vector<std::string> machineHosts(bool ipv6) {
     return hosts;
 }
 
-// The calls for the module, made on one thread in the order they came.
+// The work of the module's thread, in the order it came: the page's calls,
+// the editor's messages and the reloads of the settings file.
+struct Work {
+    enum Kind { Call, Editor, Reload } kind = Call;
+    SessionStep step;     // Call
+    std::string message;  // Editor
+};
+
 class CallQueue {
 public:
     // False when full: the handset sends faster than the module takes calls.
-    bool push(SessionStep step, bool always = false) {
+    bool push(Work work, bool always = false) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!always && calls_.size() >= kMaxQueuedCalls) return false;
-        calls_.push_back(std::move(step));
+        calls_.push_back(std::move(work));
         ready_.notify_one();
         return true;
     }
-    // Waits for the next call; none once stop() has been called.
-    std::optional<SessionStep> next() {
+    bool push(SessionStep step, bool always = false) {
+        Work work;
+        work.step = std::move(step);
+        return push(std::move(work), always);
+    }
+    // Waits for the next work; none once stop() has been called.
+    std::optional<Work> next() {
         std::unique_lock<std::mutex> lock(mutex_);
         ready_.wait(lock, [&] { return stopped_ || !calls_.empty(); });
         if (stopped_) return std::nullopt;
         return take();
     }
-    // The calls still queued after the stop, without waiting.
-    std::optional<SessionStep> left() {
+    // The work still queued after the stop, without waiting.
+    std::optional<Work> left() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (calls_.empty()) return std::nullopt;
         return take();
@@ -204,14 +223,14 @@ public:
     }
 
 private:
-    SessionStep take() {
-        SessionStep step = std::move(calls_.front());
+    Work take() {
+        Work work = std::move(calls_.front());
         calls_.pop_front();
-        return step;
+        return work;
     }
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<SessionStep> calls_;
+    std::deque<Work> calls_;
     bool stopped_ = false;
 };
 
@@ -221,7 +240,7 @@ public:
     ~Server() override;
     bool start(const ServeOptions& options, std::string& error);
 
-    void run(const ModCallbackTable& module) override;
+    void run(const ModCallbackTable& module, ModuleRestart& restart) override;
     void vibrate() override { send(R"({"type":"vibrate"})"); }
     void setHandsetView(int32_t viewIndex) override {
         std::lock_guard<std::mutex> lock(linkMutex_);
@@ -244,6 +263,8 @@ private:
     }
     bool ownHost(const std::string& name) const;
     void call(const ModCallbackTable& module, SessionStep step);
+    void reload(ModuleRestart& restart);
+    void answerEditor(const std::string& message);
 
     // The WebSocket's side, on the web server's thread.
     bool admit(const std::string& query, const std::string& peer, std::string& why) override;
@@ -252,6 +273,9 @@ private:
     void closed(Connection connection, const std::string& why) override;
 
     std::string token_, layout_;
+    std::string settingsFile_;
+    std::unique_ptr<SettingsAuthoring> authoring_;
+    SettingsWatch watch_;
     ListenAddress listen_;
     std::unique_ptr<WebServer> web_;
     CallQueue calls_;
@@ -295,7 +319,8 @@ bool Server::start(const ServeOptions& options, std::string& error) {
     WebServerOptions web;
     web.files = {{"/", "text/html; charset=utf-8", "index.html"},
                  {"/handset.css", "text/css; charset=utf-8", "handset.css"},
-                 {"/handset.js", "text/javascript; charset=utf-8", "handset.js"}};
+                 {"/handset.js", "text/javascript; charset=utf-8", "handset.js"},
+                 {"/editor.js", "text/javascript; charset=utf-8", "editor.js"}};
     for (WebFile& file : web.files) {
         const std::string path = options.pageFolder + "/" + file.body;
         std::ifstream in(path, std::ios::binary);
@@ -308,6 +333,8 @@ bool Server::start(const ServeOptions& options, std::string& error) {
     }
     layout_ = readPageLayout(options.settingsFile, error);
     if (layout_.empty()) return false;
+    settingsFile_ = options.settingsFile;
+    authoring_ = std::make_unique<SettingsAuthoring>(options.settingsFile, options.dataDirectory);
     if (!randomToken(token_)) {
         error = "no random pairing token from the operating system";
         return false;
@@ -325,7 +352,9 @@ bool Server::start(const ServeOptions& options, std::string& error) {
     web.address = listen_.ipv6 ? listen_.host.substr(1, listen_.host.size() - 2) : listen_.host;
     web.port = listen_.port;
     web.socketPath = kSocketPath;
-    web.maxMessage = kMaxHandsetMessage;
+    // The editor's requests are JSON objects; the calls are session lines.
+    web.maxMessage = kMaxEditorMessage;
+    web.limitFor = [](unsigned char first) { return first == '{' ? kMaxEditorMessage : kMaxHandsetMessage; };
     web.ownHost = [this](const std::string& name) { return ownHost(name); };
     web.log = [](const std::string& text) { say(text); };
     const std::string where = listen_.host + ":" + std::to_string(listen_.port);
@@ -366,13 +395,68 @@ bool Server::ownHost(const std::string& name) const {
     return std::find(hosts.begin(), hosts.end(), name) != hosts.end();
 }
 
-void Server::run(const ModCallbackTable& module) {
-    while (std::optional<SessionStep> step = calls_.next()) call(module, std::move(*step));
+void Server::run(const ModCallbackTable& module, ModuleRestart& restart) {
+    authoring_->started();
+    std::string error;
+    Work reloadWork;
+    reloadWork.kind = Work::Reload;
+    if (!watch_.start(settingsFile_, [this, reloadWork] { calls_.push(reloadWork, true); }, kSettleMs, error))
+        say(error + "; the page will not follow changes of the file");
+    while (std::optional<Work> work = calls_.next()) {
+        switch (work->kind) {
+            case Work::Call: call(module, std::move(work->step)); break;
+            case Work::Editor: answerEditor(work->message); break;
+            case Work::Reload: reload(restart); break;
+        }
+    }
+    watch_.stop();
     // Closes the handset's connection, which queues its disconnect event, and
     // ends the server's thread.
     web_->stop({kCloseGoingAway, "the host tool is stopping"});
-    while (std::optional<SessionStep> step = calls_.left()) call(module, std::move(*step));
+    while (std::optional<Work> work = calls_.left())
+        if (work->kind == Work::Call) call(module, std::move(work->step));
     if (record_.is_open()) record_.close();
+}
+
+// The module on the settings file as it is now, when it loads; the page
+// redraws then, and shows the problems either way.
+void Server::reload(ModuleRestart& restart) {
+    const SettingsAuthoring::Reload result = authoring_->reload(restart);
+    using nlohmann::json;
+    if (result.applied) {
+        traceLine("settings reloaded");
+        std::string error;
+        std::string layout = readPageLayout(settingsFile_, error);
+        std::lock_guard<std::mutex> lock(linkMutex_);
+        if (!layout.empty()) layout_ = std::move(layout);
+        lastView_.reset();  // the module starts in its start view again
+        if (handset_) web_->send(*handset_, layout_);
+    } else {
+        say("the settings file changed and was not applied: the running settings stay");
+    }
+    for (const std::string& line : result.problems) say(line);
+    send(json{{"type", "problems"}, {"applied", result.applied}, {"lines", result.problems}}.dump(
+        -1, ' ', false, json::error_handler_t::replace));
+}
+
+// The editor's messages: a save written into the file (the reload follows
+// when the watch sees it), a macro text previewed.
+void Server::answerEditor(const std::string& message) {
+    using nlohmann::json;
+    const json request = json::parse(message, nullptr, false);
+    const std::string type = request.is_object() ? request.value("type", "") : "";
+    json answer;
+    if (type == "save") {
+        std::string error;
+        const bool saved = authoring_->save(message, error);
+        if (saved) say("the editor saved " + settingsFile_ + " (the old file is " + settingsFile_ + ".bak)");
+        answer = {{"type", "saved"}, {"ok", saved}, {"error", error}};
+    } else if (type == "preview" && request.contains("text") && request["text"].is_string()) {
+        answer = {{"type", "preview"}, {"text", request["text"]}, {"lines", authoring_->preview(request["text"])}};
+    } else {
+        answer = {{"type", "saved"}, {"ok", false}, {"error", "no editor request '" + type + "'"}};
+    }
+    send(answer.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 void Server::call(const ModCallbackTable& module, SessionStep step) {
@@ -448,7 +532,14 @@ std::optional<WebClose> Server::received(Connection connection, const WebMessage
         return refuse(kClosePolicy, "malformed message: only whole text messages are read");
     if (message.kind == WebMessage::TooLong)
         return refuse(kCloseTooBig, "oversized message: " + std::to_string(message.size) + " bytes (at most " +
-                                        std::to_string(kMaxHandsetMessage) + ")");
+                                        std::to_string(message.limit) + ")");
+    if (!message.text.empty() && message.text[0] == '{') {
+        Work work;
+        work.kind = Work::Editor;
+        work.message = message.text;
+        if (!calls_.push(std::move(work))) return refuse(kClosePolicy, "too many calls waiting for the module");
+        return std::nullopt;
+    }
     SessionStep step;
     std::string why;
     if (!parseHandsetMessage(message.text, step, why)) return refuse(kClosePolicy, "malformed message: " + why);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "authoring.h"
 #include "module/mod_host.h"
 
 struct ServeOptions {
@@ -16,6 +17,7 @@ struct ServeOptions {
     std::string settingsFile;  // the layout the page draws
     std::string pageFolder;    // the page's own files
     std::string recordFile;    // when set, the calls are saved there as a session
+    std::string dataDirectory; // the module's, for the checks of a reload
 };
 
 // The host calls that reach the page. Any thread may call them.
@@ -34,8 +36,10 @@ public:
     // Makes the page's calls into the module on this thread until SIGINT or
     // SIGTERM; then closes the handset's connection (a disconnect event), ends
     // the server's threads and makes the calls still queued. The caller then
-    // stops the module.
-    virtual void run(const ModCallbackTable& module) = 0;
+    // stops the module. Meanwhile a change of the settings file on disk, or a
+    // save from the page's editor, restarts the module through restart when
+    // the new file loads; the page draws it at once.
+    virtual void run(const ModCallbackTable& module, ModuleRestart& restart) = 0;
 };
 
 // Call before the module starts: SIGINT and SIGTERM are blocked from here on

@@ -409,11 +409,16 @@ void SocketSession::onRead(beast::error_code ec) {
         const bool normal = ec == websocket::error::closed || ec == net::error::operation_aborted || closing_;
         return end(normal ? std::string() : describe(ec));
     }
-    const size_t limit = server_.options().maxMessage;
+    const WebServerOptions& options = server_.options();
+    size_t limit = options.maxMessage;
+    if (options.limitFor && buffer_.size() > 0) {
+        const auto first = static_cast<const unsigned char*>(buffer_.cdata().data())[0];
+        limit = std::min(limit, options.limitFor(first));
+    }
     // What is read, and the rest of the current frame as its header says.
     const size_t known = buffer_.size() + (ws_.is_message_done() ? 0 : ws_.read_size_hint(1));
     if (ws_.got_binary()) return deliver({WebMessage::Binary, known, std::string()});
-    if (known > limit) return deliver({WebMessage::TooLong, known, std::string()});
+    if (known > limit) return deliver({WebMessage::TooLong, known, std::string(), limit});
     if (!ws_.is_message_done()) {
         ws_.async_read_some(buffer_, limit + 1 - buffer_.size(),
                             [self = shared_from_this()](beast::error_code e, size_t) { self->onRead(e); });

@@ -36,6 +36,7 @@ struct WebMessage {
     enum Kind { Text, Binary, TooLong } kind;
     size_t size;
     std::string text;
+    size_t limit = 0;  // TooLong: the limit it went over
 };
 
 // Called on the server's thread, one connection at a time.
@@ -64,6 +65,9 @@ struct WebServerOptions {
     std::vector<WebFile> files;
     std::string socketPath;  // the WebSocket's path
     size_t maxMessage = 0;   // longest WebSocket message read
+    // When set, a lower limit for a message that begins with this byte,
+    // judged once its first byte is there.
+    std::function<size_t(unsigned char first)> limitFor;
     // Whether a Host's name (an address, IPv6 in brackets) is one of this
     // server's. Called on the server's thread.
     std::function<bool(const std::string& name)> ownHost;

@@ -21,6 +21,25 @@
   const viewName = document.getElementById('view-name');
   const tilt = document.getElementById('tilt');
 
+  // The editor (editor.js) sees the page through this; until it is there, a
+  // stand-in that is never active.
+  let editor = {active: false, onTouch() {}, receive() {}, viewShown() {}};
+  window.inputmapPage = {
+    get layout() { return layout; },
+    get view() { return view; },
+    attachEditor(e) { editor = e; },
+    redraw: () => draw(),
+    reshow: () => view && show(view.name),
+    // Another layout in place of the current one, in the same view.
+    reshowLayout(other) {
+      const name = view ? view.name : other.startView;
+      layout = other;
+      show(name);
+    },
+    send: (text) => send(text),
+    named: (key) => named(key),
+  };
+
   const token = location.hash.slice(1);
   let socket = null;
   let layout = null;
@@ -78,6 +97,8 @@
       requestAnimationFrame(() => requestAnimationFrame(() => send('event 3 2')));
     } else if (message.type === 'vibrate') {
       if (navigator.vibrate) navigator.vibrate(60);
+    } else {
+      editor.receive(message);  // the answers to the editor's requests, a reload's problems
     }
   }
 
@@ -259,6 +280,7 @@
     for (const b of view ? view.buttons : []) buttons.appendChild(makeButton(b));
     tilt.hidden = !(view && view.acc && view.acc.length > 0);
     draw();
+    editor.viewShown();
   }
 
   window.addEventListener('resize', draw);
@@ -314,6 +336,11 @@
 
   function onTouch(e, phase) {
     e.preventDefault();
+    // While the editor is open, fingers move pads instead of reaching the module.
+    if (editor.active) {
+      editor.onTouch(e, phase, toUnits);
+      return;
+    }
     if (phase === PHASE_BEGIN) askForMotion();
     const changed = new Set();
     for (const t of e.changedTouches) {
