@@ -433,9 +433,10 @@ int run(const std::vector<std::string>& args) {
     if (trace && recording) return usageError("--trace goes with another --output than recording");
     if (explain && !recording && !trace) return usageError("--explain explains the trace: add --trace to --output");
 #if !defined(_WIN32)
-    if (macroMode || checkMode) {
-        // Characters are checked, and a macro's events printed, as the output
-        // the module would send them to types them.
+    {
+        // Characters are checked (by --check, and by the check of every run),
+        // and a macro's events printed, as the output the module would send
+        // them to types them.
         const char* fromEnvironment = std::getenv("INPUTMAP_OUTPUT");
         const std::string typing = !output.empty() ? output : fromEnvironment ? fromEnvironment : "";
         std::string error;
