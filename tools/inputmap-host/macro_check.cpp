@@ -36,12 +36,20 @@ std::string seconds(int64_t ms) {
     return groupedNumber(ms / 1000) + " s";
 }
 
-std::string describeCharacter(char16_t c) {
+// A character as the text holds it: one UTF-16 unit, or a surrogate pair
+// for one beyond the BMP, shown whole with its code point.
+std::string describeCharacter(const WString& c) {
+    const unsigned codePoint = c.size() == 2 ? 0x10000 + ((c[0] - 0xD800u) << 10) + (c[1] - 0xDC00u) : c[0];
     char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    if (c < 0x20) return std::string(code);
-    return "'" + narrow(WString(1, c)) + "' (" + code + ")";
+    std::snprintf(code, sizeof code, "U+%04X", codePoint);
+    // Controls and a lone half of a pair have no glyph to show.
+    if (codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f) || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return std::string(code);
+    return "'" + narrow(c) + "' (" + code + ")";
 }
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Every word a brace may begin with, for "did you mean".
 std::vector<std::string> braceWords() {
@@ -69,8 +77,16 @@ public:
                 continue;
             }
             if (c != u'{') {
+                // The two halves of a pair are one character of the warning.
+                if (isHighSurrogate(c) && i < t.size() && isLowSurrogate(t[i]) && keyScan_(c) == platform::NO_KEY &&
+                    keyScan_(t[i]) == platform::NO_KEY) {
+                    add(describeCharacter(t.substr(i - 1, 2)) +
+                        " cannot be typed on the keyboard layout and is passed over");
+                    ++i;
+                    continue;
+                }
                 if (keyScan_(c) == platform::NO_KEY)
-                    add(describeCharacter(c) + " cannot be typed on the keyboard layout and is passed over");
+                    add(describeCharacter(WString(1, c)) + " cannot be typed on the keyboard layout and is passed over");
                 else
                     typed(1);
                 continue;
@@ -114,7 +130,7 @@ private:
 
     void waitOf(const std::string& shown, int32_t ms, const char* what) {
         if (ms < 0)
-            add(shown + ": a negative " + what + " counts as 0");
+            add(shown + ": " + what + " of " + groupedNumber(ms) + " ms counts as 0");
         else if (ms >= kLongMs)
             add(shown + ": " + what + " of " + groupedNumber(ms) + " ms holds up its key for about " + seconds(ms));
     }
