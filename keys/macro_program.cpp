@@ -88,10 +88,18 @@ public:
                     MacroStep& s = add(MacroOp::Character, at);
                     s.character = c;
                     if (!warnings_) break;
-                    if (keyScan_(c) == platform::NO_KEY)
-                        warnAt(MacroWarningKind::Untypable, at, 1).character = c;
-                    else
+                    if (keyScan_(c) != platform::NO_KEY) {
                         typed(1);
+                    } else if (c >= 0xD800 && c <= 0xDBFF && i < end_ && text_[i] >= 0xDC00 && text_[i] <= 0xDFFF &&
+                               keyScan_(text_[i]) == platform::NO_KEY) {
+                        // The two halves of a character beyond the BMP are one
+                        // character of the warning (and two steps, as typed).
+                        warnAt(MacroWarningKind::Untypable, at, 2).character = c;
+                        add(MacroOp::Character, i).character = text_[i];
+                        ++i;
+                    } else {
+                        warnAt(MacroWarningKind::Untypable, at, 1).character = c;
+                    }
                     break;
                 }
             }
@@ -162,7 +170,9 @@ private:
     void waitOf(int32_t ms, MacroNumber what) {
         if (!warnings_) return;
         if (ms < 0) {
-            warn(MacroWarningKind::NegativeWait).number = what;
+            MacroWarning& w = warn(MacroWarningKind::NegativeWait);
+            w.number = what;
+            w.value = ms;
         } else if (ms >= kLongMs) {
             MacroWarning& w = warn(MacroWarningKind::LongWait);
             w.number = what;

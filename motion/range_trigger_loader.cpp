@@ -83,8 +83,10 @@ int32_t loadKeyRangeTriggerSymmetric(const C_LoadContext& context, const C_CfgKe
     RangeText r;
     if (!parseRange(text, r)) return context.failUnsaid(range, "Invalid RangeSetting");
     trigger.worker->addRange(key1.action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, key1));
-    trigger.worker->addRange(key2.action.get(), r.onTime, r.offTime, -static_cast<double>(r.a),
-                             -static_cast<double>(r.b), rangeLabel(-r.a, -r.b, key2));
+    // The mirrored range in 64 bits: a bound of INT32_MIN has no 32-bit negation.
+    const int64_t a = -static_cast<int64_t>(r.a), b = -static_cast<int64_t>(r.b);
+    trigger.worker->addRange(key2.action.get(), r.onTime, r.offTime, static_cast<double>(a), static_cast<double>(b),
+                             rangeLabel(a, b, key2));
     return 0;
 }
 

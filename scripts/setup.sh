@@ -18,7 +18,7 @@ want+=(clang libclang-rt-14-dev)  # the fuzz preset: libFuzzer and the sanitizer
 # static busybox for the guest's initramfs (scripts/vm-run.sh).
 want+=(libevdev-dev qemu-system-x86 linux-image-amd64 busybox-static cpio kmod util-linux)
 # The host tool's handset page (--serve) and its browser test.
-want+=(libcivetweb-dev libqrencode-dev nlohmann-json3-dev chromium)
+want+=(libboost-dev libqrencode-dev nlohmann-json3-dev chromium)
 command -v npm >/dev/null || want+=(nodejs npm)
 if [[ "${1:-}" == "--win32" ]]; then
   want+=(g++-mingw-w64-i686 wine wine32:i386)

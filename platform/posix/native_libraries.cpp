@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <mutex>
 #include <vector>
@@ -24,6 +25,10 @@ public:
     Handle load(const WString& path) override {
         std::string file = withExtension(text::toUtf8(path));
         if (file.find('/') == std::string::npos) file = "./" + file;
+        // Only a regular file is a library: dlopen would wait for ever on a
+        // FIFO's writer and read a device.
+        struct stat st;
+        if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
         return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     void* symbol(Handle library, const char* name) override { return library ? dlsym(library, name) : nullptr; }

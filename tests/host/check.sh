@@ -173,6 +173,14 @@ $head<KeyList>
 $view
 EOF
 
+finds long-click 4 "<ClickTime> of 600,000 ms holds up the host's thread at every tap for about 10 minutes" <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+<MousePad><ClickTime>600000</ClickTime></MousePad>
+</View></ViewList></S>
+EOF
+
 finds hex-vkey 2 '{VKEY 0x41}: the code is read in decimal, so "0x41" gives 0; write {VKEY 65}' <<EOF
 $head<KeyList>
 <Key name="k"><Type>String</Type><Content>{VKEY 0x41}</Content></Key></KeyList>

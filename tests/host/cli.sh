@@ -26,6 +26,7 @@ printf '# every kind of line\ntouch 1 10 20 0 ; 2 -5 7 1 2 0.25\nacc 0.1 -0.2 0.
 printf 'window \n' >"$dir/untitled-window.session"
 printf 'touch 1 10 20\n' >"$dir/short-touch.session"
 printf 'touch 1 10 70000 0\n' >"$dir/wide-touch.session"
+mkdir -p "$dir/data"
 
 check help 0 "usage: inputmap-host" --help
 check no-arguments 2 "expected SETTINGS.xml" 
@@ -33,6 +34,16 @@ check unknown-option 2 "unknown option '--frobnicate'" --frobnicate "$dir/s.xml"
 check bad-setting 2 "--setting needs NAME=VALUE" --setting novalue "$dir/s.xml"
 check bad-session-line 2 "bad.session: line 2: expected: key CODE down|up" "$dir/s.xml" "$dir/bad.session"
 check missing-session 2 "cannot read session" "$dir/s.xml" "$dir/none.session"
+check folder-session 2 "cannot read session '$dir/data'" "$dir/s.xml" "$dir/data"
+# What a message quotes of the input reaches the terminal escaped: no ESC or
+# BEL of its own, nor bytes that are no UTF-8.
+printf 'key 1 down\nkey \033[31m\a\377 up\n' >"$dir/controls.session"
+check control-characters 2 "controls.session: line 2: bad key code '\x1b[31m\x07\xff'" "$dir/s.xml" "$dir/controls.session"
+if "${host[@]}" "$dir/s.xml" "$dir/controls.session" 2>&1 | LC_ALL=C grep -q $'[\x1b\x07\xff]'; then
+  failed=$((failed + 1)); printf 'FAIL control-characters: raw bytes reach the terminal\n'
+else
+  passed=$((passed + 1))
+fi
 check every-line-kind 0 "Mod_Init -> 0" "$dir/s.xml" "$dir/all.session"
 check short-touch 2 "line 1: a touch is ID X Y PHASE [TAP [TIME]]" "$dir/s.xml" "$dir/short-touch.session"
 check wide-touch 2 "line 1: bad y '70000'" "$dir/s.xml" "$dir/wide-touch.session"
@@ -59,7 +70,6 @@ check virtual-time-with-x11 2 "--virtual-time needs the recording output" --outp
 check trace-alone 2 "--trace goes with another --output" --trace "$dir/s.xml"
 check unknown-output 0 "names no output of this build: 'nowhere'" --output nowhere --trace "$dir/s.xml"
 # A data directory elsewhere: the module still finds the settings file.
-mkdir -p "$dir/data"
 check data-dir-elsewhere 0 "Mod_Init -> 0" --data-dir "$dir/data" "$dir/s.xml"
 check record-without-serve 2 "--record goes with --serve" --record "$dir/r.session" "$dir/s.xml"
 check serve-with-session 2 "--serve plays the handset's calls: no SESSION" --serve 0 "$dir/s.xml" "$dir/all.session"
@@ -105,6 +115,9 @@ check macro-meaning-name 3 "(did you mean {ENTER}?)" --macro "{RETURN}"
 check macro-layout 3 "U+00E9) cannot be typed on the keyboard layout" --macro "caf$(printf '\xc3\xa9')"
 check macro-clean 0 "keybd_event vk=0x41" --macro "a"
 check macro-leading-zeros 0 "Sleep ms=1" --macro "{WAIT 000000000001}"
+check macro-beyond-bmp 3 "--macro: '$(printf '\xf0\x9f\x98\x80')' (U+1F600) cannot be typed on the keyboard layout" --macro "a$(printf '\xf0\x9f\x98\x80')"
+check macro-negative-beep 3 "--macro: {BEEP 440 -5}: a beep of -5 ms counts as 0" --macro "{BEEP 440 -5}"
+check macro-long-token 3 "--macro: a brace token of 300 characters (at most 299) ends the text there" --macro "a{$(printf 'x%.0s' {1..300})}"
 check macro-time 0 "100 keybd_event vk=0x41 scan=0x1e flags=0x0" --time --macro "{WAIT 100}a"
 
 # --explain: where each line came from, notes of their own, Mod_Init's meaning.

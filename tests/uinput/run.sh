@@ -27,8 +27,10 @@ fi
 
 if [[ "$(cat "$work/unit.status")" == 0 ]]; then pass; else fail "backend tests"; cat "$work/unit.out"; fi
 
-played() {  # played NAME: the host ran the session cleanly
-  if [[ "$(cat "$work/$1.status")" != 0 || -s "$work/$1.err" ]]; then
+played() {  # played NAME: the host ran the session cleanly (the line that counts
+  # what --check would list aside: the fixtures hold characters on purpose that
+  # the layout cannot type)
+  if [[ "$(cat "$work/$1.status")" != 0 || -n "$(grep -Ev '^[^ ]+\.xml(:[0-9]+)*: ' "$work/$1.err")" ]]; then
     fail "$1: host exit $(cat "$work/$1.status")"; cat "$work/$1.err"; return 1
   fi
 }

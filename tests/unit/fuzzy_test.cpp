@@ -2,6 +2,10 @@
 // its failures, the argument, the results of samples, resets and tear-down.
 #include <filesystem>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "store/cfg.h"
 #include "motion/fuzzy_module.h"
 #include "recording_fixture.h"
@@ -98,6 +102,24 @@ TEST_F(FuzzyTest, EveryLoadFailureFailsTheSettingsAndLeavesNoLibraryLoaded) {
         EXPECT_EQ(libraries.loaded(), 0u) << r.modules;
     }
 }
+
+#if !defined(_WIN32)
+// A FIFO or a folder of a plug-in's name is no plug-in: the load fails at
+// once (opening a FIFO would wait for a writer for ever).
+TEST_F(FuzzyTest, OnlyARegularFileLoadsAsAPlugin) {
+    expectErrors();
+    ASSERT_EQ(::mkfifo((text::toUtf8(folder()) + "/pipe.so").c_str(), 0600), 0);
+    std::filesystem::create_directory(std::filesystem::path(folder()) / "folder.so");
+    const Lines failed = {"ERR:C_Cfg::loadFuzzy:Load module failed", "ERR:C_Cfg::load:loadFuzzy error.",
+                          "Load setting error"};
+    for (const char* name : {"pipe", "folder"}) {
+        EXPECT_EQ(startLines("<FuzzyModule name=\"g\" module=\"" + std::string(name) + "\"/>"),
+                  cat({{loadLine(name, false)}, failed}))
+            << name;
+        EXPECT_EQ(libraries.loaded(), 0u) << name;
+    }
+}
+#endif
 
 TEST_F(FuzzyTest, ViewBindingFailuresTearTheLoadedModulesDown) {
     expectErrors();

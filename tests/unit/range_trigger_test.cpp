@@ -323,4 +323,22 @@ TEST_F(RangeTriggerLoadTest, RangeTextsAndModes) {
     EXPECT_EQ(cfg.findRangeTrigger(u"s")->loopCycle, 20);
 }
 
+// The lowest 32-bit bound (and anything below, which reads as it) mirrors to
+// its exact negation for the second key.
+TEST_F(RangeTriggerLoadTest, SymmetricRangeFromTheLowestBound) {
+    writeFile("s.xml", settingsWith(kKeys + "<KeyRangeTrigger name=\"s\" mode=\"Symmetric\"><Key1>k1</Key1><Key2>k2</Key2>"
+                                            "<RangeSetting><Range>-2147483648:5:1:1</Range>"
+                                            "<Range>-99999999999:-2147483648:1:1</Range></RangeSetting>"
+                                            "</KeyRangeTrigger>"));
+    C_Cfg cfg(folder());
+    ASSERT_EQ(cfg.load(folder() + u"/s.xml"), 0);
+    const auto& e = cfg.findRangeTrigger(u"s")->worker->entries();
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[1]->low, -5);
+    EXPECT_EQ(e[1]->high, 2147483648.0);
+    EXPECT_EQ(e[1]->label, "range -5 to 2147483648, key k2");
+    EXPECT_EQ(e[3]->low, 2147483648.0);
+    EXPECT_EQ(e[3]->high, 2147483648.0);
+}
+
 }  // namespace

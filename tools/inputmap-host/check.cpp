@@ -942,7 +942,12 @@ private:
         if (xmlNode* mouse = firstChild(n, "MousePad")) {
             // Defaults as the mouse pad's: origin 0,0, 10000 by 10000.
             int32_t v = 0, x = 0, y = 0, width = 10000, height = 10000;
-            integerChild(mouse, "ClickTime", v);
+            // A tap holds the button down on the host's own thread: a long
+            // one stalls every call behind it.
+            if (integerChild(mouse, "ClickTime", v) && v >= 60000)
+                report(firstChild(mouse, "ClickTime"),
+                       "<ClickTime> of " + groupedNumber(v) + " ms holds up the host's thread at every tap for about " +
+                           groupedNumber(v / 60000) + " minutes");
             integerChild(mouse, "Rotate", v);
             integerChild(mouse, "Width", width);
             integerChild(mouse, "Height", height);

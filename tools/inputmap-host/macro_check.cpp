@@ -25,11 +25,16 @@ std::string seconds(int64_t ms) {
     return groupedNumber(ms / 1000) + " s";
 }
 
-std::string describeCharacter(char16_t c) {
+// A character as the text holds it: one UTF-16 unit, or a surrogate pair
+// for one beyond the BMP, shown whole with its code point.
+std::string describeCharacter(const WString& c) {
+    const unsigned codePoint = c.size() == 2 ? 0x10000 + ((c[0] - 0xD800u) << 10) + (c[1] - 0xDC00u) : c[0];
     char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    if (c < 0x20) return std::string(code);
-    return "'" + narrow(WString(1, c)) + "' (" + code + ")";
+    std::snprintf(code, sizeof code, "U+%04X", codePoint);
+    // Controls and a lone half of a pair have no glyph to show.
+    if (codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f) || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return std::string(code);
+    return "'" + narrow(c) + "' (" + code + ")";
 }
 
 // The number's name in "the NAME ... is not a number".
@@ -46,7 +51,7 @@ const char* numberName(MacroNumber n) {
     return "number";
 }
 
-// What the wait does, in "a negative WHAT counts as 0".
+// What the wait does, in "WHAT of -5 ms counts as 0".
 const char* waitName(MacroNumber n) {
     switch (n) {
         case MacroNumber::BeepLength: return "a beep";
@@ -62,7 +67,8 @@ std::string describe(const C_MacroProgram& program, const MacroWarning& w) {
     const std::string word(w.word);
     switch (w.kind) {
         case MacroWarningKind::Untypable:
-            return describeCharacter(w.character) + " cannot be typed on the keyboard layout and is passed over";
+            return describeCharacter(WString(program.text().substr(w.from, w.length))) +
+                   " cannot be typed on the keyboard layout and is passed over";
         case MacroWarningKind::TokenTooLong:
             return "a brace token of " + groupedNumber(w.value) + " characters (at most 299) ends the text there";
         case MacroWarningKind::LongText: return "the whole text holds up its key for about " + seconds(w.value);
@@ -84,7 +90,8 @@ std::string describe(const C_MacroProgram& program, const MacroWarning& w) {
             const WString number(program.text().substr(w.argFrom, w.argLength));
             return shown + ": the " + numberName(w.number) + " " + integerProblem(number, value);
         }
-        case MacroWarningKind::NegativeWait: return shown + ": a negative " + waitName(w.number) + " counts as 0";
+        case MacroWarningKind::NegativeWait:
+            return shown + ": " + waitName(w.number) + " of " + groupedNumber(w.value) + " ms counts as 0";
         case MacroWarningKind::LongWait:
             return shown + ": " + waitName(w.number) + " of " + groupedNumber(w.value) + " ms holds up its key for about " +
                    seconds(w.value);

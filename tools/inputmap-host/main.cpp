@@ -27,6 +27,7 @@
 #include "macro_check.h"
 #include "line_clock.h"
 #include "observer.h"
+#include "printable.h"
 #include "module/mod_host_slots.h"
 #include "module/settings_path.h"
 #include "platform/native_libraries.h"
@@ -124,8 +125,13 @@ void out(const std::string& text) {
     std::fflush(stdout);
 }
 
+// A message on standard error; what it quotes of the input is shown, not
+// acted on by the terminal.
+void say(const std::string& message) { std::fprintf(stderr, "inputmap-host: %s\n", printable(message).c_str()); }
+
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "inputmap-host: %s\n(try --help)\n", message.c_str());
+    say(message);
+    std::fputs("(try --help)\n", stderr);
     return 2;
 }
 
@@ -256,6 +262,9 @@ std::string programFolder(const std::string& argv0) {
 }
 
 bool readFile(const std::string& path, std::string& content) {
+    // A folder opens as a stream that reads as empty: it is no session.
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::u8path(path), ec)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::stringstream s;
@@ -302,8 +311,7 @@ bool play(const std::vector<SessionStep>& steps, const ModCallbackTable& cb, con
             }
             case SessionStep::Window:
                 if (!openWindow(step.title)) {
-                    std::fprintf(stderr, "inputmap-host: line %d: cannot open the window '%s'\n", step.line,
-                                 step.title.c_str());
+                    say("line " + std::to_string(step.line) + ": cannot open the window '" + step.title + "'");
                     return false;
                 }
                 break;
@@ -336,9 +344,11 @@ int runMacro(const std::string& macroText, bool timed) {
     platform::setServices(nullptr);
     virtualNow = nullptr;
     macroRecorder = nullptr;
-    for (const std::string& w : warnings) std::fprintf(stderr, "inputmap-host: --macro: %s\n", w.c_str());
-    if (!ok) std::fprintf(stderr, "inputmap-host: the macro stopped at a brace token longer than 299 characters\n");
-    return !ok ? 1 : warnings.empty() ? 0 : 3;
+    for (const std::string& w : warnings) say("--macro: " + w);
+    // A text cut short at a long brace token is a text with a warning, which
+    // the check has given.
+    if (!ok && warnings.empty()) say("--macro: the macro stopped at a brace token longer than 299 characters");
+    return ok && warnings.empty() ? 0 : 3;
 }
 
 // After the module's own lines: where its load stopped, when it did, and how
@@ -426,9 +436,10 @@ int run(const std::vector<std::string>& args) {
     if (trace && recording) return usageError("--trace goes with another --output than recording");
     if (explain && !recording && !trace) return usageError("--explain explains the trace: add --trace to --output");
 #if !defined(_WIN32)
-    if (macroMode || checkMode) {
-        // Characters are checked, and a macro's events printed, as the output
-        // the module would send them to types them.
+    {
+        // Characters are checked (by --check, and by the check of every run),
+        // and a macro's events printed, as the output the module would send
+        // them to types them.
         const char* fromEnvironment = std::getenv("INPUTMAP_OUTPUT");
         const std::string typing = !output.empty() ? output : fromEnvironment ? fromEnvironment : "";
         std::string error;
@@ -504,7 +515,7 @@ int run(const std::vector<std::string>& args) {
     platform::Libraries& loader = platform::nativeLibraries();
     platform::Libraries::Handle library = loader.load(text::fromUtf8(module));
     if (!library) {
-        std::fprintf(stderr, "inputmap-host: cannot load the module '%s'\n", module.c_str());
+        say("cannot load the module '" + module + "'");
         return 2;
     }
     Exports mod;
@@ -512,7 +523,7 @@ int run(const std::vector<std::string>& args) {
     mod.exit = reinterpret_cast<decltype(mod.exit)>(loader.symbol(library, "Mod_Exit"));
     mod.setDataInfo = reinterpret_cast<decltype(mod.setDataInfo)>(loader.symbol(library, "Mod_SetDataInfo"));
     if (!mod.init || !mod.exit || !mod.setDataInfo) {
-        std::fprintf(stderr, "inputmap-host: '%s' lacks the module's exports\n", module.c_str());
+        say("'" + module + "' lacks the module's exports");
         loader.unload(library);
         return 2;
     }
@@ -523,8 +534,7 @@ int run(const std::vector<std::string>& args) {
         virtualClock.settle = reinterpret_cast<decltype(virtualClock.settle)>(loader.symbol(library, "inputmap_clock_settle"));
         virtualClock.now = reinterpret_cast<decltype(virtualClock.now)>(loader.symbol(library, "inputmap_clock_now"));
         if (!virtualClock.present()) {
-            std::fprintf(stderr, "inputmap-host: '%s' has no virtual clock (only the recording build has one)\n",
-                         module.c_str());
+            say("'" + module + "' has no virtual clock (only the recording build has one)");
             loader.unload(library);
             return 2;
         }
@@ -539,7 +549,7 @@ int run(const std::vector<std::string>& args) {
                                      dataDir},
                                     error);
         if (!server) {
-            std::fprintf(stderr, "inputmap-host: %s\n", error.c_str());
+            say(error);
             loader.unload(library);
             return 2;
         }
@@ -559,8 +569,7 @@ int run(const std::vector<std::string>& args) {
     }
 #else
     if (windowLines && !scriptWindow) {
-        std::fprintf(stderr, "inputmap-host: '%s' cannot be given windows (only the recording build can)\n",
-                     module.c_str());
+        say("'" + module + "' cannot be given windows (only the recording build can)");
         loader.unload(library);
         return 2;
     }
@@ -591,8 +600,7 @@ int run(const std::vector<std::string>& args) {
         setExplainOutput({virtualTime && timed});
         explainTrace(&explainModuleLine);
     } else if (explain) {
-        std::fprintf(stderr, "inputmap-host: --explain: '%s' has no trace to explain (only the recording build has "
-                             "one); the host's calls are explained\n", module.c_str());
+        say("--explain: '" + module + "' has no trace to explain (only the recording build has one); the host's calls are explained");
     }
     mod.setDataInfo(text::fromUtf8(dataDir).c_str());
     int32_t result = mod.init(&host);
@@ -622,8 +630,8 @@ int run(const std::vector<std::string>& args) {
     if (!played) return 2;
     if (checkMode) {
         for (const CheckFinding& f : report.findings)
-            std::fprintf(stderr, "%s\n", formatFinding(settingsFile, f).c_str());
-        std::fprintf(stderr, "%s: %s\n", settingsFile.c_str(),
+            std::fprintf(stderr, "%s\n", printable(formatFinding(settingsFile, f)).c_str());
+        std::fprintf(stderr, "%s: %s\n", printable(settingsFile).c_str(),
                      report.findings.empty() ? "no problems found"
                      : report.findings.size() == 1 ? "1 problem"
                                                      : (std::to_string(report.findings.size()) + " problems").c_str());

@@ -22,18 +22,19 @@
 #include <thread>
 #include <vector>
 
-#include <civetweb.h>
 #include <nlohmann/json.hpp>
 #include <qrencode.h>
 
 #include "authoring.h"
 #include "handset_messages.h"
 #include "page_layout.h"
+#include "printable.h"
 #include "settings_watch.h"
+#include "web_server.h"
 
 namespace {
 
-const char kSocketUri[] = "/handset";
+const char kSocketPath[] = "/handset";
 constexpr size_t kMaxQueuedCalls = 1024;
 // A save of the editor is larger than a call: its message may be this long.
 constexpr size_t kMaxEditorMessage = 64 * 1024;
@@ -41,12 +42,12 @@ constexpr size_t kMaxEditorMessage = 64 * 1024;
 constexpr int kSettleMs = 150;
 
 // WebSocket close codes (RFC 6455).
-constexpr uint16_t kCloseNormal = 1000;
 constexpr uint16_t kCloseGoingAway = 1001;
 constexpr uint16_t kClosePolicy = 1008;
 constexpr uint16_t kCloseTooBig = 1009;
 
-void say(const std::string& text) { std::fprintf(stderr, "inputmap-host: %s\n", text.c_str()); }
+// What a peer sent (a Host, an Origin) is shown, not acted on by the terminal.
+void say(const std::string& text) { std::fprintf(stderr, "inputmap-host: %s\n", printable(text).c_str()); }
 
 // One line of the trace, written whole so that lines of other threads do not
 // cut into it.
@@ -55,13 +56,6 @@ void traceLine(const std::string& text) {
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }
-
-struct PageFile {
-    const char* uri;
-    const char* file;
-    const char* type;
-    std::string body;
-};
 
 // [ADDR:]PORT with ADDR an IPv4 address or an IPv6 address in brackets.
 struct ListenAddress {
@@ -240,7 +234,7 @@ private:
     bool stopped_ = false;
 };
 
-class Server final : public HandsetServer {
+class Server final : public HandsetServer, private WebSocketHandler {
 public:
     Server() = default;
     ~Server() override;
@@ -251,7 +245,7 @@ public:
     void setHandsetView(int32_t viewIndex) override {
         std::lock_guard<std::mutex> lock(linkMutex_);
         lastView_ = viewIndex;
-        sendLocked(viewMessage(viewIndex));
+        if (handset_) web_->send(*handset_, viewMessage(viewIndex));
     }
 
 private:
@@ -260,49 +254,34 @@ private:
     }
     void send(const std::string& message) {
         std::lock_guard<std::mutex> lock(linkMutex_);
-        sendLocked(message);
-    }
-    // With linkMutex_ held: the handset's connection cannot end meanwhile.
-    void sendLocked(const std::string& message) {
-        if (handset_) mg_websocket_write(handset_, MG_WEBSOCKET_OPCODE_TEXT, message.data(), message.size());
-    }
-    static void sendClose(mg_connection* conn, uint16_t code, const std::string& reason) {
-        std::string payload;
-        payload += static_cast<char>(code >> 8);
-        payload += static_cast<char>(code & 0xff);
-        payload += reason.substr(0, 123);  // a control frame carries at most 125 bytes
-        mg_websocket_write(conn, MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE, payload.data(), payload.size());
+        if (handset_) web_->send(*handset_, message);
     }
     // Ends the handset's connection over a message that never reaches the module.
-    int refuseMessage(mg_connection* conn, uint16_t code, const std::string& why) {
+    static WebClose refuse(uint16_t code, const std::string& why) {
         say("closed the handset's connection: " + why);
-        std::lock_guard<std::mutex> lock(linkMutex_);
-        sendClose(conn, code, why);
-        return 0;
+        return {code, why};
     }
+    bool ownHost(const std::string& name) const;
     void call(const ModCallbackTable& module, SessionStep step);
-    void record(const std::string& line);
     void reload(ModuleRestart& restart);
     void answerEditor(const std::string& message);
 
-    static int onPage(mg_connection* conn, void* self);
-    static int onConnect(const mg_connection* conn, void* self);
-    static void onReady(mg_connection* conn, void* self);
-    static int onData(mg_connection* conn, int flags, char* data, size_t size, void* self);
-    static void onClose(const mg_connection* conn, void* self);
-    static int onLog(const mg_connection*, const char* message);
+    // The WebSocket's side, on the web server's thread.
+    bool admit(const std::string& query, const std::string& peer, std::string& why) override;
+    std::optional<WebClose> opened(Connection connection, const std::string& peer) override;
+    std::optional<WebClose> received(Connection connection, const WebMessage& message) override;
+    void closed(Connection connection, const std::string& why) override;
 
-    std::vector<PageFile> pages_;
     std::string token_, layout_;
     std::string settingsFile_;
     std::unique_ptr<SettingsAuthoring> authoring_;
     SettingsWatch watch_;
-    bool libraryStarted_ = false;
-    mg_context* ctx_ = nullptr;
+    ListenAddress listen_;
+    std::unique_ptr<WebServer> web_;
     CallQueue calls_;
 
-    std::mutex linkMutex_;  // the handset's connection and what is sent on it
-    mg_connection* handset_ = nullptr;
+    std::mutex linkMutex_;  // the handset's connection and the view it shows
+    std::optional<Connection> handset_;
     std::optional<int32_t> lastView_;
 
     sigset_t stopSignals_;
@@ -315,8 +294,7 @@ private:
 };
 
 Server::~Server() {
-    if (ctx_) mg_stop(ctx_);
-    if (libraryStarted_) mg_exit_library();
+    if (web_) web_->stop({kCloseGoingAway, std::string()});
     if (signalThread_.joinable()) {
         if (!signalled_) pthread_kill(signalThread_.native_handle(), SIGTERM);
         signalThread_.join();
@@ -337,21 +315,21 @@ bool Server::start(const ServeOptions& options, std::string& error) {
         calls_.stop();
     });
 
-    ListenAddress listen;
-    if (!parseListen(options.listen, listen, error)) return false;
-    pages_ = {{"/", "index.html", "text/html; charset=utf-8", {}},
-              {"/handset.css", "handset.css", "text/css; charset=utf-8", {}},
-              {"/handset.js", "handset.js", "text/javascript; charset=utf-8", {}},
-              {"/editor.js", "editor.js", "text/javascript; charset=utf-8", {}}};
-    for (PageFile& page : pages_) {
-        const std::string path = options.pageFolder + "/" + page.file;
+    if (!parseListen(options.listen, listen_, error)) return false;
+    WebServerOptions web;
+    web.files = {{"/", "text/html; charset=utf-8", "index.html"},
+                 {"/handset.css", "text/css; charset=utf-8", "handset.css"},
+                 {"/handset.js", "text/javascript; charset=utf-8", "handset.js"},
+                 {"/editor.js", "text/javascript; charset=utf-8", "editor.js"}};
+    for (WebFile& file : web.files) {
+        const std::string path = options.pageFolder + "/" + file.body;
         std::ifstream in(path, std::ios::binary);
         std::stringstream body;
         if (!(body << in.rdbuf())) {
             error = "cannot read the handset page's '" + path + "'";
             return false;
         }
-        page.body = body.str();
+        file.body = body.str();
     }
     layout_ = readPageLayout(options.settingsFile, error);
     if (layout_.empty()) return false;
@@ -371,39 +349,26 @@ bool Server::start(const ServeOptions& options, std::string& error) {
         record_.flush();
     }
 
-    if (!mg_check_feature(MG_FEATURES_WEBSOCKET) || (listen.ipv6 && !mg_check_feature(MG_FEATURES_IPV6))) {
-        error = listen.ipv6 ? "the civetweb library has no WebSocket or IPv6 support"
-                            : "the civetweb library has no WebSocket support";
+    web.address = listen_.ipv6 ? listen_.host.substr(1, listen_.host.size() - 2) : listen_.host;
+    web.port = listen_.port;
+    web.socketPath = kSocketPath;
+    // The editor's requests are JSON objects; the calls are session lines.
+    web.maxMessage = kMaxEditorMessage;
+    web.limitFor = [](unsigned char first) { return first == '{' ? kMaxEditorMessage : kMaxHandsetMessage; };
+    web.ownHost = [this](const std::string& name) { return ownHost(name); };
+    web.log = [](const std::string& text) { say(text); };
+    const std::string where = listen_.host + ":" + std::to_string(listen_.port);
+    std::string why;
+    web_ = makeWebServer(std::move(web), *this);
+    if (!web_->listen(why)) {
+        web_.reset();
+        error = "cannot listen on " + where + ": " + why;
         return false;
     }
-    mg_init_library(0);
-    libraryStarted_ = true;
-    const std::string ports = listen.host + ":" + std::to_string(listen.port);
-    // No document root: civetweb serves no file of its own, only what onPage answers.
-    const char* config[] = {"listening_ports", ports.c_str(),
-                            "num_threads", "8",
-                            "enable_keep_alive", "no",
-                            "request_timeout_ms", "10000",
-                            // A silent handset is pinged; one that stops answering is let go.
-                            "websocket_timeout_ms", "2000",
-                            "enable_websocket_ping_pong", "yes",
-                            nullptr};
-    mg_callbacks callbacks{};
-    callbacks.log_message = &Server::onLog;
-    ctx_ = mg_start(&callbacks, this, config);
-    if (!ctx_) {
-        error = "cannot listen on " + ports;
-        return false;
-    }
-    mg_set_request_handler(ctx_, "/", &Server::onPage, this);
-    mg_set_websocket_handler(ctx_, kSocketUri, &Server::onConnect, &Server::onReady, &Server::onData,
-                             &Server::onClose, this);
 
-    mg_server_port bound{};
-    unsigned port = listen.port;
-    if (mg_get_server_ports(ctx_, 1, &bound) == 1) port = static_cast<unsigned>(bound.port);
-    std::vector<std::string> hosts = listen.any ? machineHosts(listen.ipv6) : std::vector<std::string>{listen.host};
-    if (hosts.empty()) hosts.push_back(listen.host);
+    const unsigned port = web_->port();
+    std::vector<std::string> hosts = listen_.any ? machineHosts(listen_.ipv6) : std::vector<std::string>{listen_.host};
+    if (hosts.empty()) hosts.push_back(listen_.host);
     std::fprintf(stderr, "inputmap-host: the handset page for %s, with its pairing token:\n",
                  options.settingsFile.c_str());
     std::vector<std::string> urls;
@@ -415,6 +380,19 @@ bool Server::start(const ServeOptions& options, std::string& error) {
     std::fprintf(stderr, "Open it in the handset's browser. Ctrl-C stops.\n");
     std::fflush(stderr);
     return true;
+}
+
+// The addresses a request may name: the one listened on, or for a server on
+// every interface each of the machine's (asked again, as they can change).
+bool Server::ownHost(const std::string& name) const {
+    if (!listen_.any) return name == listen_.host;
+    std::vector<std::string> hosts = machineHosts(listen_.ipv6);
+    if (listen_.ipv6) {
+        // An IPv6 socket on every interface takes IPv4 too.
+        std::vector<std::string> v4 = machineHosts(false);
+        hosts.insert(hosts.end(), v4.begin(), v4.end());
+    }
+    return std::find(hosts.begin(), hosts.end(), name) != hosts.end();
 }
 
 void Server::run(const ModCallbackTable& module, ModuleRestart& restart) {
@@ -432,14 +410,9 @@ void Server::run(const ModCallbackTable& module, ModuleRestart& restart) {
         }
     }
     watch_.stop();
-    {
-        std::lock_guard<std::mutex> lock(linkMutex_);
-        if (handset_) sendClose(handset_, kCloseGoingAway, "the host tool is stopping");
-    }
-    // Ends every server thread; the handset's connection ends with them and
-    // queues its disconnect event.
-    mg_stop(ctx_);
-    ctx_ = nullptr;
+    // Closes the handset's connection, which queues its disconnect event, and
+    // ends the server's thread.
+    web_->stop({kCloseGoingAway, "the host tool is stopping"});
     while (std::optional<Work> work = calls_.left())
         if (work->kind == Work::Call) call(module, std::move(work->step));
     if (record_.is_open()) record_.close();
@@ -457,7 +430,7 @@ void Server::reload(ModuleRestart& restart) {
         std::lock_guard<std::mutex> lock(linkMutex_);
         if (!layout.empty()) layout_ = std::move(layout);
         lastView_.reset();  // the module starts in its start view again
-        sendLocked(layout_);
+        if (handset_) web_->send(*handset_, layout_);
     } else {
         say("the settings file changed and was not applied: the running settings stay");
     }
@@ -527,128 +500,66 @@ void Server::call(const ModCallbackTable& module, SessionStep step) {
     }
 }
 
-// The page's own files and nothing else: the path must be one of them
-// exactly, so no other file can be reached.
-int Server::onPage(mg_connection* conn, void* self) {
-    const Server& server = *static_cast<Server*>(self);
-    const mg_request_info* request = mg_get_request_info(conn);
-    const bool head = std::strcmp(request->request_method, "HEAD") == 0;
-    if (!head && std::strcmp(request->request_method, "GET") != 0) {
-        mg_send_http_error(conn, 405, "%s", "Only GET and HEAD.");
-        return 405;
-    }
-    const char* uri = request->local_uri_raw ? request->local_uri_raw : "";
-    for (const PageFile& page : server.pages_) {
-        if (std::strcmp(uri, page.uri) != 0) continue;
-        mg_response_header_start(conn, 200);
-        mg_response_header_add(conn, "Content-Type", page.type, -1);
-        mg_response_header_add(conn, "Content-Length", std::to_string(page.body.size()).c_str(), -1);
-        mg_response_header_add(conn, "Cache-Control", "no-store", -1);
-        mg_response_header_add(conn, "X-Content-Type-Options", "nosniff", -1);
-        mg_response_header_add(conn, "Referrer-Policy", "no-referrer", -1);
-        mg_response_header_add(conn, "Content-Security-Policy",
-                               "default-src 'self'; connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; "
-                               "form-action 'none'",
-                               -1);
-        mg_response_header_send(conn);
-        if (!head) mg_write(conn, page.body.data(), page.body.size());
-        return 200;
-    }
-    mg_send_http_error(conn, 404, "%s", "Not found.");
-    return 404;
-}
-
-// Before the handshake: without the pairing token the connection ends here,
-// unanswered (civetweb cannot answer in HTTP at this point).
-int Server::onConnect(const mg_connection* conn, void* self) {
-    const Server& server = *static_cast<Server*>(self);
-    const mg_request_info* request = mg_get_request_info(conn);
-    if (sameSecret(tokenOf(request->query_string), server.token_)) return 0;
-    say(std::string("refused a handset from ") + request->remote_addr + ": wrong or missing pairing token");
-    return 1;
+// Before the handshake: without the pairing token the connection ends here.
+bool Server::admit(const std::string& query, const std::string&, std::string& why) {
+    if (sameSecret(tokenOf(query.c_str()), token_)) return true;
+    why = "wrong or missing pairing token";
+    return false;
 }
 
 // After the handshake: the first paired connection takes the place of the
 // handset, a second one is told why it cannot; the handset gets the layout
 // and, after a view switch, the view it has to show.
-void Server::onReady(mg_connection* conn, void* self) {
-    Server& server = *static_cast<Server*>(self);
-    const mg_request_info* request = mg_get_request_info(conn);
-    std::lock_guard<std::mutex> lock(server.linkMutex_);
-    if (server.handset_) {
-        say(std::string("refused a handset from ") + request->remote_addr + ": another handset is connected");
-        sendClose(conn, kClosePolicy, "another handset is connected");
-        return;
+std::optional<WebClose> Server::opened(Connection connection, const std::string& peer) {
+    std::lock_guard<std::mutex> lock(linkMutex_);
+    if (handset_) {
+        say("refused a handset from " + peer + ": another handset is connected");
+        return WebClose{kClosePolicy, "another handset is connected"};
     }
-    server.handset_ = conn;
-    say(std::string("handset connected from ") + request->remote_addr);
-    server.sendLocked(server.layout_);
-    if (server.lastView_) server.sendLocked(viewMessage(*server.lastView_));
+    handset_ = connection;
+    say("handset connected from " + peer);
+    web_->send(connection, layout_);
+    if (lastView_) web_->send(connection, viewMessage(*lastView_));
+    return std::nullopt;
 }
 
-int Server::onData(mg_connection* conn, int flags, char* data, size_t size, void* self) {
-    Server& server = *static_cast<Server*>(self);
+std::optional<WebClose> Server::received(Connection connection, const WebMessage& message) {
     {
-        std::lock_guard<std::mutex> lock(server.linkMutex_);
-        if (conn != server.handset_) return 0;  // a refused connection ends
+        std::lock_guard<std::mutex> lock(linkMutex_);
+        if (connection != handset_) return WebClose{kClosePolicy, std::string()};
     }
-    const int opcode = flags & 0x0f;
-    const bool whole = (flags & 0x80) != 0;
-    if (opcode == MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE) {
-        std::lock_guard<std::mutex> lock(server.linkMutex_);
-        sendClose(conn, size >= 2 ? static_cast<uint16_t>((static_cast<unsigned char>(data[0]) << 8) |
-                                                          static_cast<unsigned char>(data[1]))
-                                  : kCloseNormal,
-                  std::string());
-        return 0;
-    }
-    if (opcode == MG_WEBSOCKET_OPCODE_PING || opcode == MG_WEBSOCKET_OPCODE_PONG) return 1;
-    if (opcode != MG_WEBSOCKET_OPCODE_TEXT)
-        return server.refuseMessage(conn, kClosePolicy, "malformed message: only whole text messages are read");
-    // The editor's requests are JSON objects; the calls are session lines.
-    const bool editor = size > 0 && data[0] == '{';
-    const size_t limit = editor ? kMaxEditorMessage : kMaxHandsetMessage;
-    if (size > limit)
-        return server.refuseMessage(conn, kCloseTooBig,
-                                    "oversized message: " + std::to_string(size) + " bytes (at most " +
-                                        std::to_string(limit) + ")");
-    if (!whole) return server.refuseMessage(conn, kClosePolicy, "malformed message: only whole text messages are read");
-    if (editor) {
+    if (message.kind == WebMessage::Binary)
+        return refuse(kClosePolicy, "malformed message: only whole text messages are read");
+    if (message.kind == WebMessage::TooLong)
+        return refuse(kCloseTooBig, "oversized message: " + std::to_string(message.size) + " bytes (at most " +
+                                        std::to_string(message.limit) + ")");
+    if (!message.text.empty() && message.text[0] == '{') {
         Work work;
         work.kind = Work::Editor;
-        work.message.assign(data, size);
-        if (!server.calls_.push(std::move(work)))
-            return server.refuseMessage(conn, kClosePolicy, "too many calls waiting for the module");
-        return 1;
+        work.message = message.text;
+        if (!calls_.push(std::move(work))) return refuse(kClosePolicy, "too many calls waiting for the module");
+        return std::nullopt;
     }
     SessionStep step;
     std::string why;
-    if (!parseHandsetMessage(std::string(data, size), step, why))
-        return server.refuseMessage(conn, kClosePolicy, "malformed message: " + why);
-    if (!server.calls_.push(std::move(step)))
-        return server.refuseMessage(conn, kClosePolicy, "too many calls waiting for the module");
-    return 1;
+    if (!parseHandsetMessage(message.text, step, why)) return refuse(kClosePolicy, "malformed message: " + why);
+    if (!calls_.push(std::move(step))) return refuse(kClosePolicy, "too many calls waiting for the module");
+    return std::nullopt;
 }
 
 // The handset is gone, whatever the cause: the module lets go of what it holds.
-void Server::onClose(const mg_connection* conn, void* self) {
-    Server& server = *static_cast<Server*>(self);
+void Server::closed(Connection connection, const std::string& why) {
     {
-        std::lock_guard<std::mutex> lock(server.linkMutex_);
-        if (conn != server.handset_) return;
-        server.handset_ = nullptr;
+        std::lock_guard<std::mutex> lock(linkMutex_);
+        if (connection != handset_) return;
+        handset_.reset();
     }
-    say("handset disconnected");
+    say(why.empty() ? "handset disconnected" : "handset disconnected: " + why);
     SessionStep disconnect;
     disconnect.kind = SessionStep::Event;
     disconnect.code = 2;
     disconnect.argument = 0;
-    server.calls_.push(std::move(disconnect), true);
-}
-
-int Server::onLog(const mg_connection*, const char* message) {
-    say(std::string("server: ") + message);
-    return 1;
+    calls_.push(std::move(disconnect), true);
 }
 
 }  // namespace
