@@ -6,9 +6,7 @@
 
 namespace {
 
-const uint8_t kExtendedKeys[] = {0x26, 0x28, 0x25, 0x27, 0x24, 0x23, 0x21, 0x22, 0x2D, 0x2E};
-
-uint8_t scanCodeOf(uint8_t vk) { return static_cast<uint8_t>(platform::input().mapVirtualKey(vk, 0)); }
+uint8_t scanCodeOf(platform::Input& in, uint8_t vk) { return static_cast<uint8_t>(in.mapVirtualKey(vk, 0)); }
 
 // Negative delays mean nothing; they must not turn into long waits.
 void sleepFor(int32_t milliseconds) {
@@ -45,21 +43,28 @@ void numLockTap(uint32_t version) {
 }  // namespace
 
 bool isExtendedKey(uint8_t vk) {
-    for (uint8_t k : kExtendedKeys)
-        if (k == vk) return true;
-    return false;
+    switch (vk) {
+        case 0x26: case 0x28: case 0x25: case 0x27:  // Up, Down, Left, Right
+        case 0x24: case 0x23: case 0x21: case 0x22:  // Home, End, Page Up, Page Down
+        case 0x2D: case 0x2E: return true;           // Insert, Delete
+        default: return false;
+    }
 }
 
-void sendKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
+namespace {
+
+// sendKey, answering the scan code its events carry: typeKeyCode reads it once
+// for a key and its closing key-up.
+uint8_t pressKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
     platform::Input& in = platform::input();
+    const uint8_t scan = scanCodeOf(in, vk);
     if (macro.holdNextKey) {
         platform::TraceScope scope([&] { return "a press held for " + std::to_string(macro.keyDelay) + " ms"; });
-        uint8_t scan = scanCodeOf(vk);
         in.keybdEvent(vk, scan, 0);
         sleepFor(macro.keyDelay);
         in.keybdEvent(vk, scan, KEYEVENTF_KEYUP_FLAG);
         macro.holdNextKey = false;
-        return;
+        return scan;
     }
     if (vk == VK_NUMLOCK_KEY) {
         uint32_t version = in.getVersion();
@@ -67,9 +72,8 @@ void sendKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool
             if (withDelay) delayStep(macro);
             numLockTap(version);
         }
-        return;
+        return scan;
     }
-    uint8_t scan = scanCodeOf(vk);
     uint32_t downFlags = isExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY_FLAG : 0;
     for (uint16_t i = 0; i < count; ++i) {
         if (withDelay) delayStep(macro);
@@ -81,34 +85,46 @@ void sendKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool
         // receiving applications have always seen it.
         if (withKeyUp) in.keybdEvent(vk, scan, KEYEVENTF_KEYUP_FLAG | KEYEVENTF_EXTENDEDKEY_FLAG);
     }
+    return scan;
 }
 
-void releaseKey(uint8_t vk) {
+void releaseKeyWith(uint8_t vk, uint8_t scan) {
     uint32_t flags = KEYEVENTF_KEYUP_FLAG | (isExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY_FLAG : 0);
-    platform::input().keybdEvent(vk, scanCodeOf(vk), flags);
+    platform::input().keybdEvent(vk, scan, flags);
 }
+
+}  // namespace
+
+void sendKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
+    pressKey(macro, vk, count, withKeyUp, withDelay);
+}
+
+void releaseKey(uint8_t vk) { releaseKeyWith(vk, scanCodeOf(platform::input(), vk)); }
 
 void typeKeyCode(C_KeyMacro& macro, uint16_t code, uint16_t count) {
     const uint8_t vk = static_cast<uint8_t>(code & 0xFF);
+    uint8_t shiftScan = 0, ctrlScan = 0, altScan = 0;
     {
         platform::TraceScope scope([] { return std::string("a modifier the key code holds"); });
-        if (code & KEYCODE_SHIFT) sendKey(macro, VK_SHIFT_KEY, 1, false, false);
-        if (code & KEYCODE_CTRL) sendKey(macro, VK_CONTROL_KEY, 1, false, false);
-        if (code & KEYCODE_ALT) sendKey(macro, VK_MENU_KEY, 1, false, false);
+        if (code & KEYCODE_SHIFT) shiftScan = pressKey(macro, VK_SHIFT_KEY, 1, false, false);
+        if (code & KEYCODE_CTRL) ctrlScan = pressKey(macro, VK_CONTROL_KEY, 1, false, false);
+        if (code & KEYCODE_ALT) altScan = pressKey(macro, VK_MENU_KEY, 1, false, false);
     }
-    sendKey(macro, vk, count, true, true);
+    const uint8_t scan = pressKey(macro, vk, count, true, true);
     {
         platform::TraceScope scope([] { return std::string("a modifier the key code holds"); });
-        if (code & KEYCODE_SHIFT) releaseKey(VK_SHIFT_KEY);
-        if (code & KEYCODE_CTRL) releaseKey(VK_CONTROL_KEY);
-        if (code & KEYCODE_ALT) releaseKey(VK_MENU_KEY);
+        if (code & KEYCODE_SHIFT) releaseKeyWith(VK_SHIFT_KEY, shiftScan);
+        if (code & KEYCODE_CTRL) releaseKeyWith(VK_CONTROL_KEY, ctrlScan);
+        if (code & KEYCODE_ALT) releaseKeyWith(VK_MENU_KEY, altScan);
     }
     platform::TraceScope scope([] { return std::string("the closing key-up of every typed key"); });
-    releaseKey(vk);
+    releaseKeyWith(vk, scan);
 }
 
 void releaseModifiers(C_KeyMacro& macro) {
     if (macro.inGroup) return;
+    // Asked after every typed key; mostly nothing is held.
+    if (!macro.shiftHeld && !macro.ctrlHeld && !macro.altHeld && !macro.winHeld) return;
     platform::TraceScope scope([] { return std::string("letting go of the prefix modifiers"); });
     if (macro.shiftHeld) releaseKey(VK_SHIFT_KEY);
     if (macro.ctrlHeld) releaseKey(VK_CONTROL_KEY);

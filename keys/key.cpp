@@ -8,7 +8,7 @@
 namespace {
 
 void runText(C_KeyMacro& macro, const MacroText& text) {
-    if (text) macro.run(*text);
+    if (text) macro.run(text.program());
 }
 
 }  // namespace
@@ -27,13 +27,13 @@ std::unique_ptr<C_KeyButton> C_KeyButton::fromContent(const WString& content) {
 
 void C_KeyButton::press() {
     if (!downMacro) return;
-    macro.run(*downMacro);
+    macro.run(downMacro.program());
     pressed = true;
 }
 
 void C_KeyButton::release() {
     if (!upMacro) return;
-    macro.run(*upMacro);
+    macro.run(upMacro.program());
     pressed = false;
 }
 
@@ -93,7 +93,7 @@ std::unique_ptr<C_Key> C_KeyClick::clone() const {
 
 std::unique_ptr<C_KeyString> C_KeyString::fromContent(const WString& content) {
     auto key = std::make_unique<C_KeyString>();
-    if (!content.empty()) key->macroText = content;
+    if (!content.empty()) key->macroText.emplace(content);
     return key;
 }
 

@@ -1,5 +1,6 @@
 // Key actions: what a key sends when pressed and released. Button, Click and
-// String keys run macro texts through their own interpreter state.
+// String keys play macro texts, compiled when the key is made, through their
+// own interpreter state.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,31 @@
 #include "keys/key_type.h"
 #include "platform/text.h"
 
-// An owned macro text, or none.
-using MacroText = std::optional<WString>;
+// A macro text and its steps, or none. The steps are compiled once, when
+// the text is set, and shared by the key's clones.
+class MacroText {
+public:
+    MacroText() = default;
+    MacroText(std::nullopt_t) {}
+    MacroText(std::u16string_view text) : program_(text) {}
+    MacroText(const char16_t* text) : program_(std::u16string_view(text)) {}
+
+    void emplace(std::u16string_view text) { program_ = C_MacroProgram(text); }
+    void reset() { program_ = C_MacroProgram(); }
+    explicit operator bool() const { return static_cast<bool>(program_); }
+    std::u16string_view operator*() const { return program_.text(); }
+    const C_MacroProgram& program() const { return program_; }
+
+    // Both absent, or both present with the same characters.
+    friend bool operator==(const MacroText& a, const MacroText& b) {
+        if (!a || !b) return !a && !b;
+        return *a == *b;
+    }
+    friend bool operator!=(const MacroText& a, const MacroText& b) { return !(a == b); }
+
+private:
+    C_MacroProgram program_;
+};
 
 class C_Key {
 public:

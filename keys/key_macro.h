@@ -1,20 +1,23 @@
-// The keystroke macro interpreter: plain characters, modifier prefixes,
-// groups, named keys and brace commands, turned into keyboard and mouse events.
-// One state per key object; it survives from one text to the next.
+// The keystroke macro interpreter: plays the steps of a compiled macro text
+// (plain characters, modifier prefixes, groups, named keys and brace commands)
+// as keyboard and mouse events. One state per key object; it survives from
+// one text to the next.
 #pragma once
 
 #include <cstdint>
 
+#include "keys/macro_program.h"
 #include "platform/text.h"
-
-struct KeyStateWord;
 
 class C_KeyMacro {
 public:
-    // Interprets text with this state. False when a brace token is longer than
-    // the 299 characters a token may hold; the run then ends there.
-    bool run(const char16_t* text);
-    bool run(const WString& text) { return run(text.c_str()); }
+    // Plays the steps of a text with this state. False when a brace token is
+    // longer than the 299 characters a token may hold; the run then ends there.
+    bool run(const C_MacroProgram& program);
+    // Compiles text and plays it: for a text that runs once.
+    bool run(std::u16string_view text) { return run(C_MacroProgram(text)); }
+    bool run(const char16_t* text) { return run(std::u16string_view(text ? text : u"")); }
+    bool run(const WString& text) { return run(std::u16string_view(text)); }
 
     bool inGroup = false;       // between '(' and ')': prefix modifiers stay down
     bool shiftHeld = false;     // pressed by '+', still down
@@ -28,14 +31,8 @@ public:
     bool nextCharUp = false;    // next plain character: key-up only
 
 private:
-    // A prefix character: the modifier goes down and stays until released.
-    void holdPrefix(uint8_t vk, bool& held);
+    void play(const C_MacroProgram& program, const MacroStep& step);
     void typeCharacter(char16_t c);
-    // Runs one brace token of the given length.
-    void braceToken(const char16_t* token, size_t length);
-    void keyStateWord(const KeyStateWord& word, const char16_t* rest, size_t length);
-    void keyName(const char16_t* token, size_t length);
+    // Types a key code count times, then lets go of the prefix modifiers.
+    void typeCode(uint16_t code, uint16_t count);
 };
-
-// Longest brace token a text may hold.
-constexpr size_t kMaxBraceToken = 299;

@@ -99,17 +99,41 @@ void assignFromUtf8(std::u16string& out, std::string_view s) {
 
 static bool isSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
-int32_t wtoi(const char16_t* s) {
-    if (!s) return 0;
-    while (isSpace(*s)) ++s;
+int32_t wtoi(const char16_t* s) { return s ? wtoi(std::u16string_view(s)) : 0; }
+
+int32_t wtoi(std::u16string_view s) {
+    size_t i = 0;
+    while (i < s.size() && isSpace(s[i])) ++i;
     bool negative = false;
-    if (*s == u'+' || *s == u'-') negative = (*s++ == u'-');
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = (s[i++] == u'-');
     // The magnitude stops growing at the first value out of range: the
     // answer saturates at INT32_MAX or INT32_MIN.
     const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
     int64_t value = 0;
-    for (; *s >= u'0' && *s <= u'9'; ++s) value = std::min(limit, value * 10 + (*s - u'0'));
+    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) value = std::min(limit, value * 10 + (s[i] - u'0'));
     return static_cast<int32_t>(negative ? -value : value);
+}
+
+IntegerForm integerForm(std::u16string_view s) {
+    size_t i = 0;
+    while (i < s.size() && isSpace(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+    const size_t digitsFrom = i;
+    int64_t magnitude = 0;
+    bool tooLarge = false;
+    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
+        magnitude = magnitude * 10 + (s[i] - u'0');
+        if (magnitude > (negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX)) {
+            tooLarge = true;
+            magnitude = 0;  // only the verdict matters from here on
+        }
+    }
+    if (i == digitsFrom) return IntegerForm::NoDigits;
+    size_t end = i;
+    while (end < s.size() && isSpace(s[end])) ++end;
+    if (end < s.size()) return IntegerForm::NotWhole;
+    return tooLarge ? IntegerForm::OutOfRange : IntegerForm::Plain;
 }
 
 // strtod in the "C" locale, whatever locale the process has set.

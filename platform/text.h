@@ -22,6 +22,14 @@ void assignFromUtf8(std::u16string& out, std::string_view s);
 // Values beyond 32 bits saturate at INT32_MAX or INT32_MIN.
 int32_t wtoi(const char16_t* s);
 inline int32_t wtoi(const WString& s) { return wtoi(s.c_str()); }
+// The same over a text that need not end in a NUL: reading stops at its end.
+int32_t wtoi(std::u16string_view s);
+
+// How a text reads as an integer, beside what wtoi makes of it: a plain
+// number (blanks around it allowed), no digits at all, digits followed by
+// something else, or more than 32 bits hold.
+enum class IntegerForm : uint8_t { Plain, NoDigits, NotWhole, OutOfRange };
+IntegerForm integerForm(std::u16string_view s);
 
 // Reads a real the way _wtof does: leading white space, sign, digits, an
 // optional fraction and exponent, up to the first other character; no digits

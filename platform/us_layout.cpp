@@ -1,5 +1,5 @@
 // Answers of a US-English keyboard layout.
-#include <cstring>
+#include <string_view>
 
 #include "platform/us_layout.h"
 
@@ -56,17 +56,21 @@ uint16_t usLayoutKeyScan(char16_t c) {
     return NO_KEY;
 }
 
-uint32_t usLayoutScanCode(uint32_t vk) {
-    // Only a bare virtual key has a scan code; modifier bits make it unknown.
-    if (vk > 0xFF) return 0;
-    static const char letters[] = "QWERTYUIOP";  // 0x10..0x19
-    static const char home[] = "ASDFGHJKL";      // 0x1E..0x26
-    static const char bottom[] = "ZXCVBNM";      // 0x2C..0x32
+namespace {
+
+// Where c stands in the row of keys, or -1.
+constexpr int placeInRow(std::string_view row, char c) {
+    for (size_t i = 0; i < row.size(); ++i)
+        if (row[i] == c) return static_cast<int>(i);
+    return -1;
+}
+
+constexpr uint32_t scanCodeOfKey(uint32_t vk) {
     if (vk >= 'A' && vk <= 'Z') {
         const char c = static_cast<char>(vk);
-        if (const char* p = std::strchr(letters, c)) return static_cast<uint32_t>(0x10 + (p - letters));
-        if (const char* p = std::strchr(home, c)) return static_cast<uint32_t>(0x1E + (p - home));
-        if (const char* p = std::strchr(bottom, c)) return static_cast<uint32_t>(0x2C + (p - bottom));
+        if (const int p = placeInRow("QWERTYUIOP", c); p >= 0) return static_cast<uint32_t>(0x10 + p);
+        if (const int p = placeInRow("ASDFGHJKL", c); p >= 0) return static_cast<uint32_t>(0x1E + p);
+        if (const int p = placeInRow("ZXCVBNM", c); p >= 0) return static_cast<uint32_t>(0x2C + p);
     }
     if (vk >= '1' && vk <= '9') return 0x02 + (vk - '1');
     if (vk >= 0x70 && vk <= 0x79) return 0x3B + (vk - 0x70);  // F1..F10
@@ -137,6 +141,22 @@ uint32_t usLayoutScanCode(uint32_t vk) {
         case 0xDE: return 0x28;
         default: return 0;
     }
+}
+
+// Asked for every key event a macro sends: a table, made by the compiler.
+struct ScanCodes {
+    uint8_t of[256] = {};
+    constexpr ScanCodes() {
+        for (uint32_t vk = 0; vk < 256; ++vk) of[vk] = static_cast<uint8_t>(scanCodeOfKey(vk));
+    }
+};
+constexpr ScanCodes kScanCodes;
+
+}  // namespace
+
+uint32_t usLayoutScanCode(uint32_t vk) {
+    // Only a bare virtual key has a scan code; modifier bits make it unknown.
+    return vk > 0xFF ? 0 : kScanCodes.of[vk];
 }
 
 }  // namespace platform

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "keys/key_factory.h"
-#include "keys/key_tables.h"
+#include "keys/macro_program.h"
 
 namespace {
 
@@ -28,18 +28,14 @@ const char* const kContentParts[] = {"DOWN:", ",UP:", ",WAIT:"};
 const char* const kSessionWords[] = {"key ", " down\n", " up\n", "touch ", " ; ", "acc ", "event 2 0\n", "event 3 2\n",
                                      "event 3 0\n", "wait ", "\n"};
 
-std::vector<std::string> macroWords() {
+std::vector<std::string> macroTokens() {
     std::vector<std::string> words(std::begin(kCommands), std::end(kCommands));
-    for (size_t i = 0; i < kKeyNameCount; ++i) words.push_back("{" + std::string(kKeyNames[i].name) + "}");
-    for (size_t i = 0; i < kKeyStateWordCount; ++i) {
-        words.push_back("{" + std::string(kKeyStateWords[i].word) + "DN}");
-        words.push_back("{" + std::string(kKeyStateWords[i].word) + "UP}");
-    }
+    for (const std::string& w : macroWords()) words.push_back("{" + w + "}");
     return words;
 }
 
 std::vector<std::string> settingsWords() {
-    std::vector<std::string> words = macroWords();
+    std::vector<std::string> words = macroTokens();
     words.insert(words.end(), std::begin(kContentParts), std::end(kContentParts));
     for (const C_KeyTypeEntry& type : standardKeyTypes()) {
         std::string name;
@@ -65,7 +61,7 @@ void print(const std::string& word, bool wide) {
 int main(int argc, char** argv) {
     const std::string form = argc > 1 ? argv[1] : "";
     std::vector<std::string> words;
-    if (form == "macro" || form == "settings" || form == "exports") words = form == "macro" ? macroWords() : settingsWords();
+    if (form == "macro" || form == "settings" || form == "exports") words = form == "macro" ? macroTokens() : settingsWords();
     if (form == "session" || form == "handset" || form == "exports") words.insert(words.end(), std::begin(kSessionWords), std::end(kSessionWords));
     if (form == "exports") words.push_back(std::string(1, '\0'));
     for (const std::string& word : words) print(word, form == "macro");

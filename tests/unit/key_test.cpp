@@ -66,6 +66,14 @@ TEST_F(KeyTest, StringKeyTypesItsWholeText) {
     EXPECT_EQ(trace().size(), 17u) << joinLines(trace());  // four plain characters and a shifted colon
 }
 
+TEST_F(KeyTest, ClonesPlayTheStepsTheKeyCompiledWhenItWasMade) {
+    auto button = C_KeyButton::fromContent(u"DOWN:a,UP:b");
+    auto copy = button->clone();
+    // The same block of steps and text, not a copy compiled again.
+    EXPECT_EQ(button->downMacro.program().begin(), static_cast<C_KeyButton&>(*copy).downMacro.program().begin());
+    EXPECT_EQ(button->upMacro.program().begin(), static_cast<C_KeyButton&>(*copy).upMacro.program().begin());
+}
+
 TEST_F(KeyTest, SameMeansSameTypeAndContent) {
     auto button = C_KeyButton::fromContent(u"DOWN:a,UP:b");
     auto downOnly = C_KeyButton::fromContent(u"DOWN:a");

@@ -1,4 +1,5 @@
 #include "keys/key_macro.h"
+#include "platform/us_layout.h"
 #include "recording_fixture.h"
 #include "trace_lines.h"
 
@@ -121,11 +122,47 @@ TEST_F(MacroStateTest, DelaysAndAPendingKeyUpCarryOverToTheNextRun) {
     EXPECT_EQ(trace(), cat({{kd(0x41, A, 2), sleepLine(30)}, typed(0x42, B)})) << joinLines(trace());
 }
 
+TEST_F(MacroStateTest, OneProgramPlaysTheSameOnEveryRun) {
+    const C_MacroProgram program(u"+a{ENTER 2}");
+    C_KeyMacro macro;
+    macro.run(program);
+    const Lines first = trace();
+    clearTrace();
+    macro.run(program);
+    EXPECT_EQ(trace(), first);
+}
+
 TEST_F(MacroStateTest, KeyDownFlagDoesNotOutliveItsRun) {
     C_KeyMacro macro;
     macro.run(u"{KEYDOWN}");
     macro.run(u"a");
     EXPECT_EQ(trace(), typed(0x41, A));
+}
+
+// The compiler's warnings name the source they are about, for the host tool to word.
+TEST(MacroWarnings, NameTheirTokenAndItsPart) {
+    const struct {
+        const char16_t* text;
+        MacroWarningKind kind;
+        uint32_t from, length, argFrom, argLength;
+    } rows[] = {
+        {u"a{ENTR}b", MacroWarningKind::UnknownToken, 1, 6, 2, 4},
+        {u"{WAIT 5x}", MacroWarningKind::NotANumber, 0, 9, 5, 3},
+        {u"{KEYUPx}", MacroWarningKind::PassedOver, 0, 8, 6, 1},
+        {u"{SPE-DNx}", MacroWarningKind::PassedOver, 0, 9, 7, 1},
+        {u"ab{TAB", MacroWarningKind::Unclosed, 2, 4, 3, 0},
+        {u"x\u00e9", MacroWarningKind::Untypable, 1, 1, 0, 0},
+    };
+    for (const auto& r : rows) {
+        std::vector<MacroWarning> warnings;
+        C_MacroProgram program(r.text, &platform::usLayoutKeyScan, warnings);
+        ASSERT_EQ(warnings.size(), 1u) << text::toUtf8(r.text);
+        const MacroWarning& w = warnings[0];
+        EXPECT_EQ(w.kind, r.kind) << text::toUtf8(r.text);
+        EXPECT_EQ(std::vector<uint32_t>({w.from, w.length, w.argFrom, w.argLength}),
+                  std::vector<uint32_t>({r.from, r.length, r.argFrom, r.argLength}))
+            << text::toUtf8(r.text);
+    }
 }
 
 }  // namespace

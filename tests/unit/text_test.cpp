@@ -30,6 +30,31 @@ TEST(Wtoi, ReadsLikeTheRuntime) {
     for (const auto& r : rows) EXPECT_EQ(text::wtoi(r.text), r.value) << text::toUtf8(r.text);
 }
 
+TEST(IntegerForm, SaysHowATextReadsAsANumber) {
+    const struct {
+        const char16_t* text;
+        text::IntegerForm form;
+    } rows[] = {
+        {u"42", text::IntegerForm::Plain},
+        {u" -7 ", text::IntegerForm::Plain},
+        {u"+3", text::IntegerForm::Plain},
+        // Leading zeros do not make a number long.
+        {u"000000000000003", text::IntegerForm::Plain},
+        {u"2147483647", text::IntegerForm::Plain},
+        {u"-2147483648", text::IntegerForm::Plain},
+        {u"2147483648", text::IntegerForm::OutOfRange},
+        {u"-2147483649", text::IntegerForm::OutOfRange},
+        {u"99999999999999999999999", text::IntegerForm::OutOfRange},
+        {u"", text::IntegerForm::NoDigits},
+        {u"  ", text::IntegerForm::NoDigits},
+        {u"x1", text::IntegerForm::NoDigits},
+        {u"- 5", text::IntegerForm::NoDigits},
+        {u"0x41", text::IntegerForm::NotWhole},
+        {u"12 3", text::IntegerForm::NotWhole},
+    };
+    for (const auto& r : rows) EXPECT_EQ(text::integerForm(r.text), r.form) << text::toUtf8(r.text);
+}
+
 TEST(Wtof, ReadsDecimalFormsOnly) {
     EXPECT_DOUBLE_EQ(text::wtof(u" 1.5e1z"), 15.0);
     EXPECT_DOUBLE_EQ(text::wtof(u"0x10"), 0.0);

@@ -1,19 +1,21 @@
 // What a macro text will not do as its writer may think: brace tokens that
 // match nothing, characters the keyboard layout cannot type, numbers that
-// are not numbers, counts and waits that block for minutes. The text is read
-// through the interpreter's own tables, as the interpreter reads it.
+// are not numbers, counts and waits that block for minutes. The compiler of
+// the module finds them while it reads the text; here they become sentences.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "keys/macro_program.h"
 #include "platform/text.h"
 
-// The keyboard layout's answer for a character; 0xFFFF when it has no key.
-using KeyScan = uint16_t (*)(char16_t);
-
-// One sentence per finding, each naming the token or character it is about.
+// One sentence per warning of a compiled text, each naming the token or
+// character it is about.
+std::vector<std::string> describeMacroWarnings(const C_MacroProgram& program,
+                                               const std::vector<MacroWarning>& warnings);
+// The sentences for a text, compiled against the layout of keyScan.
 std::vector<std::string> checkMacroText(const WString& text, KeyScan keyScan);
 
 // The layout the host's --macro and --check read texts against: the

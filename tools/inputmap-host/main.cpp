@@ -334,10 +334,13 @@ int runMacro(const std::string& macroText, bool timed) {
     recorder.setLayout(hostLayout());
 #endif
     if (timed) virtualNow = [] { return macroRecorder->tickCount(); };
-    const std::vector<std::string> warnings = checkMacroText(text::fromUtf8(macroText), hostKeyScan());
+    // The steps that run are the ones the warnings were found in.
+    std::vector<MacroWarning> found;
+    const C_MacroProgram program(text::fromUtf8(macroText), hostKeyScan(), found);
+    const std::vector<std::string> warnings = describeMacroWarnings(program, found);
     platform::setServices(&recorder.services());
     C_KeyMacro macro;
-    bool ok = macro.run(text::fromUtf8(macroText));
+    bool ok = macro.run(program);
     platform::setServices(nullptr);
     virtualNow = nullptr;
     macroRecorder = nullptr;
