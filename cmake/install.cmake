@@ -30,7 +30,7 @@ else()
 endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${doc_dir})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${doc_dir}/docs FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${doc_dir}/docs FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 # The examples as a user starts from them: settings, sessions, what they print.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${doc_dir}/examples
         PATTERN "CMakeLists.txt" EXCLUDE)
