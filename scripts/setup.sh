@@ -1,26 +1,45 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian, when it is missing.
-#   scripts/setup.sh            the native build
-#   scripts/setup.sh --win32    also the Windows cross compiler and Wine
+#   scripts/setup.sh            the native build: the module, the host tool
+#                               and the test programs (the demo needs no more)
+#   scripts/setup.sh --tests    also what the tests run with: Xvfb, Chromium,
+#                               QEMU and a kernel, clang for fuzzing, man
+#   scripts/setup.sh --win32    the tests, and the Windows cross compiler and Wine
 set -euo pipefail
 
-want=(cmake ninja-build g++ libxml2-dev googletest libgtest-dev libbenchmark-dev locales)
-# The X11 output and its tests: Xvfb, a small window manager, xprop.
-want+=(pkg-config libx11-dev libxtst-dev libcanberra-dev xvfb evilwm x11-utils python3)
+tests=0
+win32=0
+case "${1:-}" in
+  --tests) tests=1 ;;
+  --win32) tests=1 win32=1 ;;
+  "") ;;
+  *) echo "usage: scripts/setup.sh [--tests|--win32]" >&2; exit 2 ;;
+esac
+
+want=(cmake ninja-build g++ pkg-config python3 libxml2-dev googletest libgtest-dev libbenchmark-dev)
+# The X11 output: XTest, the desktop's event sounds.
+want+=(libx11-dev libxtst-dev libcanberra-dev)
 # The keyboard layout of the Linux outputs (xkbcommon, with the X display's
-# keymap read over XCB), and setxkbmap for the tests on other layouts.
-want+=(libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev xkb-data x11-xkb-utils)
-# Packages and the manual: dpkg-shlibdeps names the .deb's dependencies, man checks the page.
-want+=(dpkg-dev man-db)
-want+=(clang libclang-rt-14-dev)  # the fuzz preset: libFuzzer and the sanitizer runtimes of clang
-# The uinput output (libevdev) and its tests in a guest with /dev/uinput:
-# QEMU, Debian's kernel (into /boot, its modules under /lib/modules) and a
-# static busybox for the guest's initramfs (scripts/vm-run.sh).
-want+=(libevdev-dev qemu-system-x86 linux-image-amd64 busybox-static cpio kmod util-linux)
-# The host tool's handset page (--serve) and its browser test.
-want+=(libboost-dev libqrencode-dev nlohmann-json3-dev chromium)
-command -v npm >/dev/null || want+=(nodejs npm)
-if [[ "${1:-}" == "--win32" ]]; then
+# keymap read over XCB), and the uinput output (libevdev).
+want+=(libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev xkb-data libevdev-dev)
+# The host tool's handset page (--serve): Boost.Beast, the QR code, JSON.
+want+=(libboost-dev libqrencode-dev nlohmann-json3-dev)
+if [[ $tests -eq 1 ]]; then
+  # The X11 tests: Xvfb, a small window manager, xprop, setxkbmap; a locale
+  # with a decimal comma.
+  want+=(xvfb evilwm x11-utils x11-xkb-utils locales)
+  # Packages and the manual: dpkg-shlibdeps names the .deb's dependencies, man checks the page.
+  want+=(dpkg-dev man-db)
+  want+=(clang libclang-rt-14-dev)  # the fuzz preset: libFuzzer and the sanitizer runtimes of clang
+  # The uinput tests in a guest with /dev/uinput: QEMU, Debian's kernel (into
+  # /boot, its modules under /lib/modules) and a static busybox for the
+  # guest's initramfs (scripts/vm-run.sh).
+  want+=(qemu-system-x86 linux-image-amd64 busybox-static cpio kmod util-linux)
+  # The handset page's browser tests.
+  want+=(chromium)
+  command -v npm >/dev/null || want+=(nodejs npm)
+fi
+if [[ $win32 -eq 1 ]]; then
   want+=(g++-mingw-w64-i686 wine wine32:i386)
 fi
 
@@ -39,6 +58,8 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+[[ $tests -eq 1 ]] || exit 0
 
 # A locale with a decimal comma, for the test that numbers read the same
 # whatever locale the host has set.

@@ -30,17 +30,17 @@ fail() { echo "vm-run: $*" >&2; exit 125; }
 [[ $# -gt 0 ]] || fail "usage: vm-run.sh COMMAND [ARG]..."
 
 kernel="${VM_KERNEL:-$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)}"
-[[ -n "$kernel" && -f "$kernel" ]] || fail "no kernel in /boot (scripts/setup.sh installs linux-image-amd64)"
+[[ -n "$kernel" && -f "$kernel" ]] || fail "no kernel in /boot (scripts/setup.sh --tests installs linux-image-amd64)"
 [[ -r "$kernel" ]] || fail "cannot read $kernel (it needs to be readable by $(id -un))"
 version="${kernel##*/vmlinuz-}"
 modules="/lib/modules/$version"
 [[ -d "$modules" ]] || fail "no modules for kernel $version in $modules"
 for tool in qemu-system-x86_64 cpio modprobe; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh --tests installs it)"
 done
 busybox=/bin/busybox
 [[ -x "$busybox" ]] && "$busybox" --list 2>/dev/null | grep -qx insmod ||
-  fail "no static busybox with insmod at $busybox (scripts/setup.sh installs busybox-static)"
+  fail "no static busybox with insmod at $busybox (scripts/setup.sh --tests installs busybox-static)"
 
 # The job folder: the command and its output. The guest sees it at the same
 # path through a second, writable 9p export.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The handset page in headless Chromium (scripts/setup.sh installs Chromium
+# The handset page in headless Chromium (scripts/setup.sh --tests installs Chromium
 # and puppeteer-core): the page against the module, its fit on screens held
 # either way, how long its touches take to reach the module, and the editor
 # with the live reload; with "server", the server's own test over raw
@@ -8,7 +8,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 if [[ ! -d "$here/node_modules/puppeteer-core" || ! -x /usr/bin/chromium ]]; then
-  echo "the handset page test needs Chromium and puppeteer-core: run scripts/setup.sh" >&2
+  echo "the handset page test needs Chromium and puppeteer-core: run scripts/setup.sh --tests" >&2
   exit 1
 fi
 if [[ "${2:-}" == server ]]; then
