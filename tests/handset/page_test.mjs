@@ -10,22 +10,14 @@ import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {connect} from 'node:net';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
-import puppeteer from 'puppeteer-core';
+import {launch, tally} from './harness.mjs';
 
 const [hostProgram, settings] = process.argv.slice(2);
 const work = mkdtempSync(join(tmpdir(), 'handset-'));
 const recordFile = join(work, 'recorded.session');
 const G = 9.80665;
 
-let passed = 0, failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) {
-    passed++;
-  } else {
-    failed++;
-    console.log(`FAIL ${name}${detail ? `\n${detail}` : ''}`);
-  }
-}
+const {check, fail, finish} = tally('handset page');
 
 // The host tool, its trace (standard output) and its messages (standard error).
 const server = spawn(hostProgram, ['--serve', '127.0.0.1:0', '--record', recordFile, settings]);
@@ -95,11 +87,7 @@ try {
   await until('the whole banner', () => messages.includes("Open it in the handset's browser."));
   check('banner has a QR code', /[\u2580\u2584\u2588]{20}/.test(messages), messages);
 
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-  });
+  browser = await launch();
   await browser.defaultBrowserContext().overridePermissions(origin, ['accelerometer', 'gyroscope']);
 
   // A phone: touch input, device motion from the sensor overrides, and a
@@ -468,12 +456,10 @@ try {
     check(`--serve ${listen} stops`, (await done) === 0, banner);
   }
 } catch (e) {
-  failed++;
-  console.log(`FAIL ${e.stack || e}`);
+  fail(e);
 } finally {
   if (browser) await browser.close().catch(() => {});
   if (server.exitCode === null) server.kill('SIGKILL');
   rmSync(work, {recursive: true, force: true});
 }
-console.log(`handset page: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+process.exit(finish());

@@ -11,6 +11,7 @@ import {chmodSync, mkdtempSync, rmSync, symlinkSync, writeFileSync} from 'node:f
 import {createServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
+import {tally} from './harness.mjs';
 import {holdLoad, open} from './load.mjs';
 
 const [hostProgram, settings, pageTest] = process.argv.slice(2);
@@ -19,15 +20,7 @@ const work = mkdtempSync(join(tmpdir(), 'handset-server-'));
 // the ten seconds a request waited behind eight idle sockets before.
 const PROMPT_MS = 1000;
 
-let passed = 0, failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) {
-    passed++;
-  } else {
-    failed++;
-    console.log(`FAIL ${name}${detail ? `\n${detail}` : ''}`);
-  }
-}
+const {check, fail, finish} = tally('handset server');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const server = spawn(hostProgram, ['--serve', '127.0.0.1:0', settings]);
@@ -300,12 +293,10 @@ if (at === 0) {
     console.log(out.trim().split('\n').at(-1));
   }
 } catch (e) {
-  failed++;
-  console.log(`FAIL ${e.stack || e}`);
+  fail(e);
 } finally {
   if (load) load.drop();
   if (server.exitCode === null) server.kill('SIGKILL');
   rmSync(work, {recursive: true, force: true});
 }
-console.log(`handset server: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+process.exit(finish());
