@@ -32,7 +32,7 @@ export function tally(title) {
 
 // inputmap-host --serve on 127.0.0.1 and a free port: its standard output
 // as lines (trace), its standard error as text (messages()).
-export function serve(program, settings, {args = [], cwd} = {}) {
+export function serve(program, settings, {args = [], cwd, waitMs = 8000, pollMs = 20} = {}) {
   const child = spawn(program, ['--serve', '127.0.0.1:0', ...args, settings], {cwd, stdio: ['ignore', 'pipe', 'pipe']});
   const trace = [];
   let rest = '', messages = '';
@@ -49,8 +49,8 @@ export function serve(program, settings, {args = [], cwd} = {}) {
     exited,
     messages: () => messages,
     // Polls test until it answers something true; throws after ms.
-    async until(what, test, ms = 8000) {
-      for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) {
+    async until(what, test, ms = waitMs) {
+      for (const end = Date.now() + ms; Date.now() < end; await sleep(pollMs)) {
         const v = test();
         if (v) return v;
       }

@@ -10,7 +10,7 @@ import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {connect} from 'node:net';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
-import {launch, tally} from './harness.mjs';
+import {launch, serve, sleep, tally} from './harness.mjs';
 
 const [hostProgram, settings] = process.argv.slice(2);
 const work = mkdtempSync(join(tmpdir(), 'handset-'));
@@ -20,18 +20,10 @@ const G = 9.80665;
 const {check, fail, finish} = tally('handset page');
 
 // The host tool, its trace (standard output) and its messages (standard error).
-const server = spawn(hostProgram, ['--serve', '127.0.0.1:0', '--record', recordFile, settings]);
-const trace = [];
-let traceRest = '', messages = '';
-server.stdout.on('data', (d) => {
-  const lines = (traceRest + d).split('\n');
-  traceRest = lines.pop();
-  trace.push(...lines);
-});
-server.stderr.on('data', (d) => { messages += d; });
-const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({code, signal})));
+const host = serve(hostProgram, settings, {args: ['--record', recordFile], waitMs: 5000});
+const {child: server, trace, exited, until} = host;
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
 // A request as written, and the whole answer.
 function rawHttp(port, request) {
   return new Promise((resolve, reject) => {
@@ -49,13 +41,6 @@ function listening(host, port) {
     const socket = connect(port, host, () => { socket.destroy(); resolve(true); });
     socket.on('error', () => resolve(false));
   });
-}
-async function until(what, test, ms = 5000) {
-  for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) {
-    const v = test();
-    if (v) return v;
-  }
-  throw new Error(`timed out waiting for ${what}\n--- trace:\n${trace.slice(-40).join('\n')}\n--- messages:\n${messages}`);
 }
 // Trace lines after a mark, for checks of what one step caused.
 const mark = () => trace.length;
@@ -80,12 +65,12 @@ const touchPoints = (line) => line.slice('handset: touch '.length).split(' ; ').
 
 let browser;
 try {
-  const url = await until('the page address', () => (messages.match(/http:\/\/127\.0\.0\.1:\d+\/#[0-9a-f]{32}/) || [])[0]);
+  const url = await until('the page address', () => (host.messages().match(/http:\/\/127\.0\.0\.1:\d+\/#[0-9a-f]{32}/) || [])[0]);
   const origin = new URL(url).origin;
   const token = url.split('#')[1];
   // The address comes first; the QR code and the closing line follow it.
-  await until('the whole banner', () => messages.includes("Open it in the handset's browser."));
-  check('banner has a QR code', /[\u2580\u2584\u2588]{20}/.test(messages), messages);
+  await until('the whole banner', () => host.messages().includes("Open it in the handset's browser."));
+  check('banner has a QR code', /[\u2580\u2584\u2588]{20}/.test(host.messages()), host.messages());
 
   browser = await launch();
   await browser.defaultBrowserContext().overridePermissions(origin, ['accelerometer', 'gyroscope']);
@@ -118,7 +103,7 @@ try {
   {
     const from = mark();
     const {page} = await phone(`${origin}/#${'0'.repeat(32)}`);
-    const shown = await until('the refusal', () => /refused a handset from 127\.0\.0\.1: wrong or missing pairing token/.test(messages));
+    const shown = await until('the refusal', () => /refused a handset from 127\.0\.0\.1: wrong or missing pairing token/.test(host.messages()));
     check('wrong token refused', shown);
     await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('refused'));
     check('wrong token reaches nothing', calls(from).length === 0, calls(from).join('\n'));
@@ -346,7 +331,7 @@ try {
     await until('the refused handset\'s disconnect', () => has(from, 'handset: event 2 0'));
     check('only the good call reached the module', JSON.stringify(calls(from)) === JSON.stringify(['handset: key 1 down', 'handset: event 2 0']),
           calls(from).join('\n'));
-    check('a clear message', messages.includes('closed the handset\'s connection: malformed message: bad x \'40000\''), messages);
+    check('a clear message', host.messages().includes('closed the handset\'s connection: malformed message: bad x \'40000\''), host.messages());
   }
   {
     const from = mark();
@@ -376,7 +361,7 @@ try {
   // the handshake, and nothing reaches the module.
   {
     const from = mark();
-    const refused = () => (messages.match(/wrong or missing pairing token/g) || []).length;
+    const refused = () => (host.messages().match(/wrong or missing pairing token/g) || []).length;
     const before = refused();
     const queries = ['', '?token=', `?token=${token.slice(0, 31)}`, `?token=${token}0`, `?token=${token.toUpperCase()}`,
                      `?tok=${token}`, `?token=${token.slice(0, 16)}%00${token.slice(16)}`];
@@ -422,9 +407,9 @@ try {
   // Ctrl-C or SIGTERM: the module stops.
   server.kill('SIGTERM');
   const end = await exited;
-  check('stops on SIGTERM', end.code === 0, JSON.stringify(end) + '\n' + messages);
+  check('stops on SIGTERM', end.code === 0, JSON.stringify(end) + '\n' + host.messages());
   check('module stopped', trace.at(-1) === 'Call Mod_Exit', trace.slice(-5).join('\n'));
-  check('no server errors', !messages.includes('server:'), messages);
+  check('no server errors', !host.messages().includes('server:'), host.messages());
 
   // The recorded session replays the same calls: the same trace, but for the
   // tilt's key, whose count follows real time.

@@ -11,7 +11,7 @@ import {chmodSync, mkdtempSync, rmSync, symlinkSync, writeFileSync} from 'node:f
 import {createServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
-import {tally} from './harness.mjs';
+import {serve, sleep, tally} from './harness.mjs';
 import {holdLoad, open} from './load.mjs';
 
 const [hostProgram, settings, pageTest] = process.argv.slice(2);
@@ -21,25 +21,10 @@ const work = mkdtempSync(join(tmpdir(), 'handset-server-'));
 const PROMPT_MS = 1000;
 
 const {check, fail, finish} = tally('handset server');
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-const server = spawn(hostProgram, ['--serve', '127.0.0.1:0', settings]);
-const trace = [];
-let traceRest = '', messages = '';
-server.stdout.on('data', (d) => {
-  const lines = (traceRest + d).split('\n');
-  traceRest = lines.pop();
-  trace.push(...lines);
-});
-server.stderr.on('data', (d) => { messages += d; });
-const exited = new Promise((r) => server.on('exit', (code, signal) => r({code, signal})));
-async function until(what, test, ms = 10000) {
-  for (const end = Date.now() + ms; Date.now() < end; await sleep(5)) {
-    const v = test();
-    if (v) return v;
-  }
-  throw new Error(`timed out waiting for ${what}\n--- trace:\n${trace.slice(-20).join('\n')}\n--- messages:\n${messages}`);
-}
+
+const tool = serve(hostProgram, settings, {waitMs: 10000, pollMs: 5});
+const {child: server, trace, exited, until} = tool;
 const calls = (from) => trace.slice(from).filter((l) => l.startsWith('handset: '));
 
 const head = (s) => s.data.toString('latin1').split('\r\n\r\n')[0];
@@ -105,7 +90,7 @@ function closeFrame(s) {
 let port, token, host, load = null;
 
 try {
-  const url = await until('the page address', () => (messages.match(/http:\/\/127\.0\.0\.1:\d+\/#[0-9a-f]{32}/) || [])[0]);
+  const url = await until('the page address', () => (tool.messages().match(/http:\/\/127\.0\.0\.1:\d+\/#[0-9a-f]{32}/) || [])[0]);
   ({port} = new URL(url));
   port = Number(port);
   token = url.split('#')[1];
@@ -135,9 +120,9 @@ try {
       const got = await timedRequest(port, text);
       check(`host and origin: ${name}`, got.status === want, JSON.stringify(got));
     }
-    check('other hosts reach nothing', calls(from).length === 0 && !messages.includes('handset connected'), messages);
-    check('refusals say why', messages.includes("refused a request from 127.0.0.1 for the host 'attacker.example': not an address of this server") &&
-                              messages.includes("refused a handset from 127.0.0.1: the page of 'http://attacker.example' is not this server's"), messages);
+    check('other hosts reach nothing', calls(from).length === 0 && !tool.messages().includes('handset connected'), tool.messages());
+    check('refusals say why', tool.messages().includes("refused a request from 127.0.0.1 for the host 'attacker.example': not an address of this server") &&
+                              tool.messages().includes("refused a handset from 127.0.0.1: the page of 'http://attacker.example' is not this server's"), tool.messages());
   }
 
   // A paired connection of the page's own origin.
@@ -224,8 +209,8 @@ try {
 
   server.kill('SIGTERM');
   const end = await exited;
-  check('stops on SIGTERM', end.code === 0, JSON.stringify(end) + '\n' + messages);
-  check('no server errors', !messages.includes('server:'), messages);
+  check('stops on SIGTERM', end.code === 0, JSON.stringify(end) + '\n' + tool.messages());
+  check('no server errors', !tool.messages().includes('server:'), tool.messages());
 
   // IPv6, where the machine has it: the address in brackets, in the banner
   // and in the Host the page is served for.

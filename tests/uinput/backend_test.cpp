@@ -25,6 +25,7 @@
 #include "platform/uinput/sysfs_input_devices.h"
 #include "platform/uinput/uinput_input.h"
 #include "platform/uinput/uinput_joystick.h"
+#include "tests/held_key_cases.h"
 
 namespace {
 
@@ -176,22 +177,9 @@ TEST(UinputInput, EachInputIsABatchEndedBySync) {
 }
 
 TEST(UinputInput, KeyboardStateIsWhatWasSent) {
-    struct Case {
-        uint8_t pressed;
-        std::vector<int> downWith;  // what reads as down while it is
-    };
-    const Case cases[] = {
-        {0x41, {0x41}},        // a letter
-        {0x27, {0x27}},        // an extended key
-        {0x10, {0x10, 0xA0}},  // generic Shift is the left one
-        {0xA1, {0xA1, 0x10}},  // right Shift counts as Shift
-        {0xA3, {0xA3, 0x11}},  // right Ctrl counts as Ctrl
-        {0xA5, {0xA5, 0x12}},  // right Alt counts as Alt
-        {0x5B, {0x5B}},        // the Windows key
-        {0x87, {0x87}},        // F24
-    };
     UinputInput input(platform::usKeyLayout());
-    for (const Case& c : cases) {
+    // Its own case: F24.
+    for (const HeldKeyCase& c : heldKeyCases({0x87, {0x87}})) {
         SCOPED_TRACE(c.pressed);
         input.keybdEvent(c.pressed, 0, 0);
         uint8_t state[256];

@@ -22,14 +22,7 @@ if [[ ! -w /dev/uinput ]]; then
   echo "this runs in a guest with a writable /dev/uinput (scripts/vm-run.sh $0 ...)" >"$out/guest.err"; exit 1
 fi
 
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.05
-  done
-}
+source "$here/../wait_for.sh"
 
 "$unit" --gtest_brief=1 >"$out/unit.out" 2>&1
 echo $? >"$out/unit.status"

@@ -20,6 +20,7 @@
 
 #include "platform/recording/recording_platform.h"
 #include "platform/x11/x11_backend.h"
+#include "tests/held_key_cases.h"
 
 namespace {
 
@@ -30,22 +31,9 @@ constexpr uint32_t UP = platform::KEYEVENTF_KEYUP_FLAG;
 bool down(X11Backend& x, int vk) { return x.getKeyState(vk) < 0; }
 
 TEST(X11Backend, KeyStateIsTheServers) {
-    struct Case {
-        uint8_t pressed;
-        std::vector<int> downWith;  // what reads as down while it is
-    };
-    const Case cases[] = {
-        {0x41, {0x41}},        // a letter
-        {0x27, {0x27}},        // an extended key
-        {0x10, {0x10, 0xA0}},  // generic Shift is the left one
-        {0xA1, {0xA1, 0x10}},  // right Shift counts as Shift
-        {0xA3, {0xA3, 0x11}},  // right Ctrl counts as Ctrl
-        {0xA5, {0xA5, 0x12}},  // right Alt counts as Alt
-        {0x5B, {0x5B}},        // the Windows key
-        {0x7C, {0x7C}},        // F13: bound to a spare key code
-    };
     X11Backend x;
-    for (const Case& c : cases) {
+    // Its own case: F13, bound to a spare key code.
+    for (const HeldKeyCase& c : heldKeyCases({0x7C, {0x7C}})) {
         SCOPED_TRACE(c.pressed);
         x.keybdEvent(c.pressed, 0, 0);
         uint8_t state[256];

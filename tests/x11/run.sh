@@ -21,14 +21,7 @@ failed=0
 pass() { passed=$((passed + 1)); }
 fail() { failed=$((failed + 1)); echo "FAIL $1"; }
 
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.05
-  done
-}
+source "$here/../wait_for.sh"
 
 # A display of our own: a number no other server on this machine has, as a
 # lock file or as a socket (the abstract ones are shared across mounts).
