@@ -61,6 +61,14 @@ public:
         out = attribute(element, name);
     }
     virtual void textInto(XmlElement element, WString& out) const { out = text(element); }
+    // The attribute, or the text of an element that holds one text only,
+    // with the white space around it that reading trims: a check tells a
+    // name with blanks around it. Readers that keep no such text answer the
+    // trimmed one.
+    virtual WString untrimmedAttribute(XmlElement element, std::u16string_view name) const {
+        return attribute(element, name);
+    }
+    virtual WString untrimmedText(XmlElement element) const { return text(element); }
 
     // The line of the file the element's start tag is on, from 1; 0 when the
     // reader cannot tell (MSXML's DOM keeps no position per node).

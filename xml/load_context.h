@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text.h"
 #include "xml/element_schema.h"
@@ -74,6 +75,31 @@ public:
     // element names a record of its kind that first, loaded before, has:
     // element's record is dropped.
     virtual void duplicate(const CXmlNodeWrapper& element, const void* first) = 0;
+
+    // What a loader finds wrong with what it reads, each at the element it
+    // is about. The loader says what it found; the check words it (the
+    // suggestions, the forms of numbers, what a macro text will not do).
+    // consequence: what it means for the file, as ": the file does not load";
+    // empty when the loader goes on as if the value were right.
+
+    // A problem in the loader's own words.
+    virtual void problem(const CXmlNodeWrapper& element, const std::string& message) = 0;
+    // A number the loader read from text, for subject ("<Width1>", "rate"):
+    // said when it is not written as a plain number in range.
+    virtual void number(const CXmlNodeWrapper& element, const WString& text, const std::string& subject,
+                        bool whole) = 0;
+    // value is none of the words allowed; what names them ("a pad shape").
+    virtual void notAWord(const CXmlNodeWrapper& element, const std::string& subject, const WString& value,
+                          const std::vector<WString>& allowed, const std::string& what,
+                          const std::string& consequence) = 0;
+    // name names no record of the kind loaded from recordElement elements
+    // (u"Key"); what is the kind's word ("key"); the names there are, to
+    // suggest from, are those the report has seen loaded.
+    virtual void unresolved(const CXmlNodeWrapper& element, const std::string& subject, const WString& name,
+                            std::u16string_view recordElement, const std::string& what,
+                            const std::string& consequence) = 0;
+    // element holds a macro text, for subject ("<Content> DOWN text").
+    virtual void macroText(const CXmlNodeWrapper& element, const WString& text, const std::string& subject) = 0;
 
 protected:
     ~C_LoadReport() = default;

@@ -36,8 +36,12 @@ public:
     // The same two into a string the caller keeps: its storage serves again.
     void attributeInto(std::u16string_view name, WString& out) const;
     void textInto(WString& out) const;
-    // What child gives for each of the names, found[i] for names[i], in one
-    // walk over the children.
+    // The attribute and the text as the file has them, with the blanks that
+    // reading trims off (see XmlDocument): for a check only.
+    WString untrimmedAttribute(std::u16string_view name) const {
+        return element_ ? document_->untrimmedAttribute(element_, name) : WString();
+    }
+    WString untrimmedText() const { return element_ ? document_->untrimmedText(element_) : WString(); }
     // The line of the element's start tag, from 1; 0 when unknown.
     int line() const { return element_ ? document_->line(element_) : 0; }
     // The element's name; empty when there is no node.
@@ -48,6 +52,8 @@ public:
     CXmlNodeListWrapper elements() const;
     // The names of its attributes, in document order.
     std::vector<WString> attributeNames() const;
+    // What child gives for each of the names, found[i] for names[i], in one
+    // walk over the children.
     template <size_t N>
     void firstChildren(const std::u16string_view (&names)[N], CXmlNodeWrapper (&found)[N]) const {
         firstChildren(names, N, found);

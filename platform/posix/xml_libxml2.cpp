@@ -207,6 +207,20 @@ public:
     }
 
     // What a load that checks the file asks of an element.
+    WString untrimmedAttribute(XmlElement e, std::u16string_view name) const override {
+        if (!e) return WString();
+        for (uint32_t i = 0; i < element(e)->size; ++i) {
+            const Attribute& a = element(e)->attributes[i];
+            if (hasName(a.name, name)) return text::fromUtf8(std::string(a.value));
+        }
+        return WString();
+    }
+    WString untrimmedText(XmlElement e) const override {
+        const Node* only = e ? element(e)->first : nullptr;
+        if (only && only->kind == NodeKind::Text && !only->next)
+            return text::fromUtf8(std::string(static_cast<const Text*>(only)->utf8()));
+        return text(e);
+    }
     int line(XmlElement e) const override { return e ? element(e)->line : 0; }
     WString name(XmlElement e) const override { return e ? WString(element(e)->name->units) : WString(); }
     XmlElement parent(XmlElement e) const override { return e ? element(e)->parent : nullptr; }

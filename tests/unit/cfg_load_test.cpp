@@ -64,6 +64,14 @@ public:
     void loaded(const CXmlNodeWrapper&, const void*) override {}
     void used(const void*) override {}
     void duplicate(const CXmlNodeWrapper& e, const void*) override { add(e, "duplicate"); }
+    // What the loaders find in the values is the host tool's check's to word.
+    void problem(const CXmlNodeWrapper&, const std::string&) override {}
+    void number(const CXmlNodeWrapper&, const WString&, const std::string&, bool) override {}
+    void notAWord(const CXmlNodeWrapper&, const std::string&, const WString&, const std::vector<WString>&,
+                  const std::string&, const std::string&) override {}
+    void unresolved(const CXmlNodeWrapper&, const std::string&, const WString&, std::u16string_view,
+                    const std::string&, const std::string&) override {}
+    void macroText(const CXmlNodeWrapper&, const WString&, const std::string&) override {}
 
 private:
     void add(const CXmlNodeWrapper& e, const std::string& what) {

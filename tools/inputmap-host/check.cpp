@@ -218,8 +218,58 @@ public:
         refusals.push_back(f);
     }
 
+    // What the loaders find wrong with the values they read, worded here.
+    std::vector<CheckFinding> values;  // in the order the load met them
+
+    void problem(const CXmlNodeWrapper& element, const std::string& message) override {
+        values.push_back(finding(element.line(), label(element), nameOf(element), message));
+    }
+
+    void number(const CXmlNodeWrapper& element, const WString& textValue, const std::string& subject,
+                bool whole) override {
+        int32_t integerValue = 0;
+        double realValue = 0;
+        const std::string problemText =
+            whole ? integerProblem(textValue, integerValue) : realProblem(textValue, realValue);
+        if (!problemText.empty()) problem(element, subject + ": " + problemText);
+    }
+
+    void notAWord(const CXmlNodeWrapper& element, const std::string& subject, const WString& value,
+                  const std::vector<WString>& allowed, const std::string& what,
+                  const std::string& consequence) override {
+        std::vector<std::string> words;
+        for (const WString& w : allowed) words.push_back(text::toUtf8(w));
+        const std::string shown = text::toUtf8(value);
+        std::string message = subject + " " + quoted(shown) + " is not " + what + "; one of " + listOfNames(words);
+        const std::string suggestion = nearestName(shown, words);
+        if (!suggestion.empty()) message += " (did you mean " + suggestion + "?)";
+        problem(element, message + consequence);
+    }
+
+    void unresolved(const CXmlNodeWrapper& element, const std::string& subject, const WString& name,
+                    std::u16string_view recordElement, const std::string& what,
+                    const std::string& consequence) override {
+        const std::string shown = text::toUtf8(name);
+        std::vector<std::string> known;
+        auto it = namesByElement_.find(text::toUtf8(WString(recordElement)));
+        if (it != namesByElement_.end()) known.assign(it->second.begin(), it->second.end());
+        std::string message = subject + (shown.empty() ? " names no " + what : " " + quoted(shown) + " names no " + what);
+        const std::string suggestion = nearestName(shown, known);
+        if (!suggestion.empty())
+            message += " (did you mean " + quoted(suggestion) + "?)";
+        else if (!known.empty() && known.size() <= 8)
+            message += "; the " + what + "s are " + listOfNames(known, true);
+        problem(element, message + consequence);
+    }
+
+    void macroText(const CXmlNodeWrapper& element, const WString& textValue, const std::string& subject) override {
+        for (const std::string& warning : checkMacroText(textValue, hostKeyScan())) problem(element, subject + ": " + warning);
+    }
+
     void loaded(const CXmlNodeWrapper& element, const void* record) override {
         places_[record] = {element.line(), label(element), nameOf(element)};
+        const WString name = element.attribute(u"name");
+        if (!name.empty()) namesByElement_[nameOf(element)].insert(text::toUtf8(name));
     }
     void used(const void* record) override { used_.insert(record); }
     void duplicate(const CXmlNodeWrapper& element, const void* first) override {
@@ -248,6 +298,7 @@ private:
     };
     std::map<const void*, Place> places_;
     std::set<const void*> used_;
+    std::map<std::string, std::set<std::string>> namesByElement_;  // the names loaded, by element name
 
     static std::string nameOf(const CXmlNodeWrapper& n) { return text::toUtf8(n.name()); }
 
@@ -1053,6 +1104,7 @@ CheckReport checkSettingsFile(const std::string& path, const std::string& dataDi
     // What the walk against the loaders' declarations finds comes first of
     // the findings of a line, as it did when the checker walked on its own.
     report.findings = load.structure;
+    report.findings.insert(report.findings.end(), load.values.begin(), load.values.end());
     Checker(report.findings, dataDirectory).run(xmlDocGetRootElement(doc.get()));
     report.findings.insert(report.findings.end(), wholeFile.begin(), wholeFile.end());
     // A refusal the checks above have no word for, on a line of its own.

@@ -1,0 +1,63 @@
+#include "xml/load_check.h"
+
+const char* const kFileFails = ": the file does not load";
+
+namespace {
+
+std::string elementName(const CXmlNodeWrapper& element) { return text::toUtf8(element.name()); }
+
+}  // namespace
+
+void reportMissingAttribute(const C_LoadContext& context, const CXmlNodeWrapper& element,
+                            std::u16string_view attribute, const std::string& consequence) {
+    if (C_LoadReport* report = context.checkReport())
+        report->problem(element, "<" + elementName(element) + "> needs a " + text::toUtf8(WString(attribute)) +
+                                     " attribute" + consequence);
+}
+
+void reportMissingChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view child,
+                        const std::string& consequence) {
+    if (C_LoadReport* report = context.checkReport())
+        report->problem(parent, "<" + elementName(parent) + "> needs a <" + text::toUtf8(WString(child)) + ">" +
+                                    consequence);
+}
+
+int32_t readInteger(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
+                    const std::string& subject) {
+    if (C_LoadReport* report = context.checkReport()) report->number(element, text, subject, true);
+    return text::wtoi(text);
+}
+
+double readReal(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
+                const std::string& subject) {
+    if (C_LoadReport* report = context.checkReport()) report->number(element, text, subject, false);
+    return text::wtof(text);
+}
+
+std::vector<WString> keywordWords(const C_KeywordSet& set) {
+    std::vector<WString> words;
+    for (const C_Keyword& k : set) words.emplace_back(k.text);
+    return words;
+}
+
+const C_Keyword* readKeyword(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& value,
+                             const C_KeywordSet& set, const std::string& subject, const std::string& what,
+                             const std::string& consequence) {
+    const C_Keyword* keyword = set.find(value);
+    if (!keyword)
+        if (C_LoadReport* report = context.checkReport())
+            report->notAWord(element, subject, value, keywordWords(set), what, consequence);
+    return keyword;
+}
+
+WString readName(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view attribute,
+                 const std::string& what) {
+    WString name = attribute.empty() ? element.text() : element.attribute(attribute);
+    if (C_LoadReport* report = context.checkReport()) {
+        const WString raw = attribute.empty() ? element.untrimmedText() : element.untrimmedAttribute(attribute);
+        if (!name.empty() && raw != name)
+            report->problem(element, "the blanks around " + what + " \"" + text::toUtf8(raw) +
+                                         "\" are dropped: the name is \"" + text::toUtf8(name) + "\"");
+    }
+    return name;
+}

@@ -1,0 +1,49 @@
+// What a loader says of the values it reads when the load checks the file:
+// each reads as the module reads and, only for a check, reports what is
+// wrong through the context's report. The module's own load pays one test
+// of the context per value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xml/keywords.h"
+#include "xml/load_context.h"
+
+// What a refusal means for the file.
+extern const char* const kFileFails;  // ": the file does not load"
+
+// Problems in the loader's own words; nothing for the module's own load.
+inline void reportProblem(const C_LoadContext& context, const CXmlNodeWrapper& element, const std::string& message) {
+    if (C_LoadReport* report = context.checkReport()) report->problem(element, message);
+}
+
+// "<Key> needs a name attribute" and "<DirPad> needs a <Type>", with the consequence.
+void reportMissingAttribute(const C_LoadContext& context, const CXmlNodeWrapper& element,
+                            std::u16string_view attribute, const std::string& consequence);
+void reportMissingChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view child,
+                        const std::string& consequence);
+
+// A whole number or a real as the module reads it (the runtime's _wtoi and
+// _wtof); a check hears of one not written as such.
+int32_t readInteger(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
+                    const std::string& subject);
+double readReal(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
+                const std::string& subject);
+
+// The keyword of set that value spells, or null; a check hears of a value
+// that spells none.
+const C_Keyword* readKeyword(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& value,
+                             const C_KeywordSet& set, const std::string& subject, const std::string& what,
+                             const std::string& consequence);
+
+// A name read from an attribute (attribute non-empty) or from the element's
+// text, as the module reads it, trimmed; a check hears of the blanks that
+// reading dropped ("the blanks around name ..."), what naming the name.
+WString readName(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view attribute,
+                 const std::string& what);
+
+// The words of a keyword set, for a check's message.
+std::vector<WString> keywordWords(const C_KeywordSet& set);
