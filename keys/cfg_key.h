@@ -32,6 +32,9 @@ public:
     int32_t direction = 2;                             // index into the stepper's flags: 0 Down, 1 Up, 2 Right, 3 Left
     int32_t vibration = 0;                             // non-zero: vibrate the handset on press
     WString voicePath;                                 // sound played on press; empty for none
+    // What the handset page shows on the key's buttons; null without a label,
+    // so that a key without one pays for no string. The module shows none.
+    std::unique_ptr<WString> label;
 };
 
 // Press: vibration (asked of presser), sound, then the action. A null key does nothing.

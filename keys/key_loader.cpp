@@ -29,7 +29,7 @@ bool directionFromText(const WString& dir, int32_t& direction) {
 const C_ElementSchema kKeyTriggerElement{{u"setting"}, {}};
 
 // The children of a Key element that the loader reads, found in one walk, in this order.
-enum KeyChild { TYPE, CONTENT, KEY_TRIGGER, VIEW, VIEW_INDEX, DIR, VIBRATION, PLAY_VOICE, KEY_CHILDREN };
+enum KeyChild { TYPE, CONTENT, KEY_TRIGGER, VIEW, VIEW_INDEX, DIR, VIBRATION, PLAY_VOICE, LABEL, KEY_CHILDREN };
 const C_ElementSchema kKeyElement{{u"name"},
                                   {{u"Type"},
                                    {u"Content"},
@@ -39,7 +39,7 @@ const C_ElementSchema kKeyElement{{u"name"},
                                    {u"Dir"},
                                    {u"Vibration"},
                                    {u"PlayVoice"},
-                                   // The handset page's text for the key; the module reads no label.
+                                   // The handset page's text for the key; the module shows no label.
                                    {u"Label"}}};
 const C_ElementSchema kKeyListElement{{}, {{u"Key", &kKeyElement, true}}};
 
@@ -118,6 +118,11 @@ int32_t loadKeyWith(const CXmlNodeWrapper& element, const C_KeyListLoad& load, C
         const WString& directory = context.dataDirectory();
         key.voicePath.reserve(directory.size() + 1 + scratch.text.size());
         key.voicePath.append(directory).append(1, u'/').append(scratch.text);
+    }
+    const CXmlNodeWrapper& label = children[LABEL];
+    if (!label.isNull()) {
+        label.textInto(scratch.text);
+        if (!scratch.text.empty()) key.label = std::make_unique<WString>(scratch.text);
     }
     return 0;
 }

@@ -93,6 +93,9 @@ public:
                        int32_t yMargin);
     int32_t getDir(int32_t x, int32_t y) const override;
     int32_t getDirAnalog(int32_t x, int32_t y, int32_t& horizontal, int32_t& vertical) const override;
+    // The width of a column and the height of a row (0 to 2) as the pad was made with them.
+    int32_t columnWidth(int32_t column) const;
+    int32_t rowHeight(int32_t row) const;
 
     int32_t originX, originY;
     int32_t x1, x2, x3;

@@ -198,6 +198,7 @@ int32_t loadDirPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& con
     bool failed = false;
     for (int32_t i = 0; i < elements.count(); ++i) {
         auto pad = std::make_unique<C_CfgDirPad>();
+        pad->place = i;
         if (loadDirPad(elements.item(i), context, *pad) != 0) {
             failed = true;
             if (!context.checkReport()) return -1;
@@ -214,6 +215,7 @@ int32_t loadTwoWayPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& 
     bool failed = false;
     for (int32_t i = 0; i < elements.count(); ++i) {
         auto pad = std::make_unique<C_CfgTwoWayPad>();
+        pad->place = i;
         if (loadTwoWayPad(elements.item(i), context, *pad) != 0) {
             failed = true;
             if (!context.checkReport()) return -1;

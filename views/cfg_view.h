@@ -43,6 +43,7 @@ private:
 class C_CfgView {
 public:
     WString name;
+    int32_t place = 0;  // among the ViewList's views, from 0: the file's order, which the map by name loses
     std::unique_ptr<C_KeySettingMap> keySetting;  // null without a KeySetting element
     std::vector<C_CfgAccSetting*> accSettings;    // bound accelerometer settings; not owned
     // The pads in file order, and the mouse pad (null without a MousePad element).

@@ -73,6 +73,7 @@ int32_t loadViewList(const CXmlNodeWrapper& root, const C_LoadContext& context, 
         CXmlNodeWrapper element = elements.item(i);
         auto view = std::make_unique<C_CfgView>();
         view->name = element.attribute(u"name");
+        view->place = i;
         int32_t result = 0;
         if (view->name.empty()) {
             result = context.failUnsaid(element, "No 'name'");  // the level above prints the line

@@ -49,10 +49,9 @@ CheckReport checkSettingsFile(const std::string&, const std::string&) {
 #include "keys/cfg_key.h"
 #include "motion/acc_setting.h"
 #include "motion/range_trigger.h"
-#include "platform/native_libraries.h"
+#include "module_store.h"
 #include "platform/platform.h"
 #include "platform/posix/libxml2_parser.h"
-#include "platform/recording/recording_platform.h"
 #include "platform/xml_dom.h"
 #include "store/cfg.h"
 #include "views/cfg_view.h"
@@ -1043,21 +1042,13 @@ private:
     std::map<std::string, TriggerTimes> triggerTimes_;
 };
 
-// The module's own load of the file, on a platform of its own that records
-// nothing and never waits, so that this process's output and the module's
-// stay apart: true when it loads.
+// The module's own load of the file, and what the loaded store tells of the
+// whole file: true when it loads.
 bool loadAsTheModuleDoes(const std::string& path, const std::string& dataDirectory, LoadFindings& report,
                          std::vector<CheckFinding>& wholeFile) {
-    platform::TraceSink quiet([](const std::string&) {});
-    platform::RecordingPlatform silent(quiet, platform::RecordingPlatform::Time::Virtual, &platform::nativeLibraries());
-    platform::setServices(&silent.services());
-    bool loads = false;
-    {
-        C_Cfg store(text::fromUtf8(dataDirectory));
-        loads = store.check(text::fromUtf8(path), report) == 0;
-        WholeFile(store, report, wholeFile).run();
-    }  // its workers and plug-ins gone before the platform they use
-    platform::setServices(nullptr);
+    ModuleStore module(dataDirectory);
+    const bool loads = module.store().check(text::fromUtf8(path), report) == 0;
+    WholeFile(module.store(), report, wholeFile).run();
     return loads;
 }
 

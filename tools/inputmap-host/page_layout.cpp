@@ -1,13 +1,17 @@
 #include "page_layout.h"
 
-#include <cstdint>
-#include <map>
-#include <set>
+#include <algorithm>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "xml/xml_wrapper.h"
+#include "keys/cfg_key.h"
+#include "module_store.h"
+#include "motion/acc_setting.h"
+#include "pads/pad_keywords.h"
 #include "platform/text.h"
+#include "views/cfg_view.h"
+#include "xml/xml_wrapper.h"
 
 using nlohmann::json;
 
@@ -15,218 +19,132 @@ namespace {
 
 std::string utf8(const WString& s) { return text::toUtf8(s); }
 
-// The text of a child element, and whether it is there.
-bool childText(const CXmlNodeWrapper& element, const char16_t* name, WString& value) {
-    CXmlNodeWrapper child = element.child(name);
-    if (child.isNull()) return false;
-    value = child.text();
-    return true;
+// The word of the set that stands for value, as the file spells it.
+std::string wordFor(const C_KeywordSet& set, int32_t value) {
+    for (const C_Keyword& keyword : set)
+        if (keyword.value == value) return utf8(keyword.text);
+    return std::string();
 }
 
-bool childInt(const CXmlNodeWrapper& element, const char16_t* name, int32_t& value) {
-    WString t;
-    if (!childText(element, name, t)) return false;
-    value = text::wtoi(t);
-    return true;
-}
-
-// "x,y": pieces split at commas, empty pieces skipped, the first two read as
-// leading integers; fewer than two pieces is no origin.
-bool readOrigin(const CXmlNodeWrapper& element, int32_t& x, int32_t& y) {
-    WString t;
-    if (!childText(element, u"Origin", t)) return false;
-    int32_t values[2];
-    int found = 0;
-    size_t start = 0;
-    while (found < 2 && start <= t.size()) {
-        size_t comma = t.find(u',', start);
-        if (comma == WString::npos) comma = t.size();
-        if (comma > start) values[found++] = text::wtoi(t.substr(start, comma - start));
-        start = comma + 1;
-    }
-    if (found < 2) return false;
-    x = values[0];
-    y = values[1];
-    return true;
-}
-
-// The key names of a pad's KeySetting, by direction; absent ones left out.
-json padKeys(const CXmlNodeWrapper& pad) {
+// The names of a pad's keys by direction; directions without a key left out.
+json padKeys(const C_PadKeys& pad) {
+    static const std::pair<C_CfgKey* C_PadKeys::*, const char*> kDirections[] = {
+        {&C_PadKeys::dirU, "up"}, {&C_PadKeys::dirD, "down"}, {&C_PadKeys::dirL, "left"}, {&C_PadKeys::dirR, "right"}};
     json keys = json::object();
-    CXmlNodeWrapper setting = pad.child(u"KeySetting");
-    const std::pair<const char16_t*, const char*> kDirs[] = {
-        {u"DirU", "up"}, {u"DirD", "down"}, {u"DirL", "left"}, {u"DirR", "right"}};
-    for (const auto& d : kDirs) {
-        WString name;
-        if (childText(setting, d.first, name) && !name.empty()) keys[d.second] = utf8(name);
-    }
+    for (const auto& d : kDirections)
+        if (const C_CfgKey* key = pad.*d.first) keys[d.second] = utf8(key->name);
     return keys;
 }
 
-std::string signalOf(const CXmlNodeWrapper& pad) {
-    WString s;
-    childText(pad, u"SignalType", s);
-    return utf8(s);
-}
-
-// A DirPad the page can draw, or null (a Type the module does not know, or
-// a value missing that the module's load would refuse).
-json dirPad(const CXmlNodeWrapper& element) {
-    WString type;
-    if (!childText(element, u"Type", type)) return nullptr;
+// A direction pad as the page draws it; null for one of a shape the module
+// does not know, which does nothing.
+json dirPad(const C_CfgDirPad& entry) {
+    const C_PadDirCtrl* ctrl = entry.ctrl.get();
     json pad;
-    int32_t x, y;
-    if (!readOrigin(element, x, y)) return nullptr;
-    pad["x"] = x;
-    pad["y"] = y;
-    if (type == u"Circle" || type == u"FourWayCircle") {
-        int32_t in, out;
-        if (!childInt(element, u"InRadius", in) || !childInt(element, u"OutRadius", out)) return nullptr;
-        pad["shape"] = utf8(type);
-        pad["inRadius"] = in;
-        pad["outRadius"] = out;
-    } else if (type == u"Square") {
-        json widths = json::array(), heights = json::array();
-        const char16_t* const kWidths[] = {u"Width1", u"Width2", u"Width3"};
-        const char16_t* const kHeights[] = {u"Height1", u"Height2", u"Height3"};
-        for (int i = 0; i < 3; ++i) {
-            int32_t w, h;
-            if (!childInt(element, kWidths[i], w) || !childInt(element, kHeights[i], h)) return nullptr;
-            widths.push_back(w);
-            heights.push_back(h);
-        }
-        pad["shape"] = "Square";
-        pad["widths"] = widths;
-        pad["heights"] = heights;
+    if (const auto* round = dynamic_cast<const C_PadDirCtrlRound*>(ctrl)) {
+        const bool eightWay = dynamic_cast<const C_PadDirCtrlCircle*>(ctrl) != nullptr;
+        pad["shape"] = wordFor(kDirPadShapes, eightWay ? DIR_PAD_CIRCLE : DIR_PAD_FOUR_WAY_CIRCLE);
+        pad["x"] = round->originX;
+        pad["y"] = round->originY;
+        pad["inRadius"] = round->inRadius;
+        pad["outRadius"] = round->outRadius;
+    } else if (const auto* square = dynamic_cast<const C_PadDirCtrlSquare*>(ctrl)) {
+        pad["shape"] = wordFor(kDirPadShapes, DIR_PAD_SQUARE);
+        pad["x"] = square->originX;
+        pad["y"] = square->originY;
+        pad["widths"] = {square->columnWidth(0), square->columnWidth(1), square->columnWidth(2)};
+        pad["heights"] = {square->rowHeight(0), square->rowHeight(1), square->rowHeight(2)};
     } else {
         return nullptr;
     }
-    pad["signal"] = signalOf(element);
-    pad["keys"] = padKeys(element);
+    pad["signal"] = wordFor(kPadSignalTypes, ctrl->signalType);
+    pad["keys"] = padKeys(entry);
+    pad["element"] = entry.place;  // how the editor names the pad it changes
     return pad;
 }
 
-json twoWayPad(const CXmlNodeWrapper& element) {
-    WString type;
-    if (!childText(element, u"Type", type) || (type != u"Vertical" && type != u"Horizontal")) return nullptr;
-    json pad;
-    int32_t x, y, width, height, midOffset, midLength;
-    if (!readOrigin(element, x, y) || !childInt(element, u"Width", width) || !childInt(element, u"Height", height) ||
-        !childInt(element, u"MidOffset", midOffset) || !childInt(element, u"MidLength", midLength))
-        return nullptr;
-    pad["axis"] = utf8(type);
-    pad["x"] = x;
-    pad["y"] = y;
-    pad["width"] = width;
-    pad["height"] = height;
-    pad["midOffset"] = midOffset;
-    pad["midLength"] = midLength;
-    pad["signal"] = signalOf(element);
-    pad["keys"] = padKeys(element);
-    return pad;
+json twoWayPad(const C_CfgTwoWayPad& entry) {
+    const C_PadTwoWayCtrl& ctrl = *entry.ctrl;
+    const bool vertical = dynamic_cast<const C_PadTwoWayCtrlVertical*>(&ctrl) != nullptr;
+    return {{"axis", wordFor(kTwoWayPadShapes, vertical ? TWO_WAY_PAD_VERTICAL : TWO_WAY_PAD_HORIZONTAL)},
+            {"x", ctrl.originX},
+            {"y", ctrl.originY},
+            {"width", ctrl.width},
+            {"height", ctrl.height},
+            {"midOffset", ctrl.midOffset},
+            {"midLength", ctrl.midLength},
+            {"signal", wordFor(kPadSignalTypes, ctrl.signalType)},
+            {"keys", padKeys(entry)},
+            {"element", entry.place}};
 }
 
-json mousePad(const CXmlNodeWrapper& view) {
-    CXmlNodeWrapper element = view.child(u"MousePad");
-    if (element.isNull()) return nullptr;
-    int32_t x = 0, y = 0, width = 10000, height = 10000, rotate = 0;
-    if (!element.child(u"Origin").isNull() && !readOrigin(element, x, y)) return nullptr;
-    childInt(element, u"Width", width);
-    childInt(element, u"Height", height);
-    childInt(element, u"Rotate", rotate);
-    return {{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"rotate", rotate != 0}};
+json mousePad(const C_CfgMousePad* pad) {
+    if (!pad) return nullptr;
+    return {{"x", pad->originX}, {"y", pad->originY}, {"width", pad->width}, {"height", pad->height},
+            {"rotate", pad->rotate}};
+}
+
+json view(const C_CfgView& v) {
+    // Buttons in code order, as the key map holds them (the first entry of a
+    // code counts); codes no handset key can send are left out.
+    json buttons = json::array();
+    if (v.keySetting)
+        for (const C_KeySettingMap::Entry& entry : *v.keySetting)
+            if (entry.first >= 0 && entry.first <= 65535)
+                buttons.push_back({{"code", entry.first},
+                                   {"key", utf8(entry.second->name)},
+                                   {"switch", entry.second->switchView != nullptr}});
+    json dirPads = json::array(), twoWayPads = json::array();
+    for (const auto& pad : v.dirPads) {
+        json drawn = dirPad(*pad);
+        if (!drawn.is_null()) dirPads.push_back(std::move(drawn));
+    }
+    for (const auto& pad : v.twoWayPads) twoWayPads.push_back(twoWayPad(*pad));
+    // The accelerometer settings the view binds: the page shows the tilt then.
+    json acc = json::array();
+    for (const C_CfgAccSetting* setting : v.accSettings) acc.push_back(utf8(setting->name));
+    return {{"name", utf8(v.name)},     {"buttons", buttons},
+            {"dirPads", dirPads},       {"twoWayPads", twoWayPads},
+            {"mousePad", mousePad(v.mousePad.get())}, {"acc", acc}};
+}
+
+json layoutOf(const C_Cfg& store) {
+    // The handset view numbers that switch keys name, each to the view it
+    // shows (the first key of a number counts), and the page's texts for keys.
+    json viewNumbers = json::object();
+    json labels = json::object();
+    json keys = json::array();  // in file order, for the editor's choice of a button's key
+    store.keys().forEach([&](const C_CfgKey& key) {
+        const std::string name = utf8(key.name);
+        keys.push_back(name);
+        if (key.label) labels[name] = utf8(*key.label);
+        if (!key.switchView || key.switchView->viewIndex == -1) return;
+        const std::string number = std::to_string(key.switchView->viewIndex);
+        if (!viewNumbers.contains(number)) viewNumbers[number] = utf8(key.switchView->viewName);
+    });
+
+    std::vector<const C_CfgView*> inFileOrder;
+    for (const auto& v : store.views()) inFileOrder.push_back(v.second.get());
+    std::sort(inFileOrder.begin(), inFileOrder.end(),
+              [](const C_CfgView* a, const C_CfgView* b) { return a->place < b->place; });
+    json views = json::array();
+    for (const C_CfgView* v : inFileOrder) views.push_back(view(*v));
+
+    return {{"type", "layout"},      {"startView", utf8(store.startViewName())},
+            {"viewNumbers", viewNumbers}, {"labels", labels},
+            {"keys", keys},          {"views", views}};
 }
 
 }  // namespace
 
-std::string readPageLayout(const std::string& settingsFile, std::string& error) {
-    CXmlDocumentWrapper doc;
-    if (!doc.load(text::fromUtf8(settingsFile))) {
+std::string readPageLayout(const std::string& settingsFile, const std::string& dataDirectory, std::string& error) {
+    ModuleStore module(dataDirectory);
+    const WString path = text::fromUtf8(settingsFile);
+    // A file the module refuses shows what loaded before the refusal; the
+    // server shows the page only of a file the module runs on.
+    if (module.store().load(path) != 0 && !CXmlDocumentWrapper().load(path)) {
         error = "cannot read '" + settingsFile + "' as XML";
         return std::string();
     }
-    CXmlNodeWrapper root = doc.root();
-
-    // Key names that switch views, and the handset view numbers they name:
-    // the first key of a name counts, as in the key list.
-    std::set<WString> keyNames, switchKeys;
-    json viewNumbers = json::object();
-    json labels = json::object();  // key name to the text the page shows for it
-    json keyNamesInOrder = json::array();  // for the editor's choice of a button's key
-    CXmlNodeListWrapper keys = root.child(u"KeyList").children(u"Key");
-    for (int32_t i = 0; i < keys.count(); ++i) {
-        CXmlNodeWrapper key = keys.item(i);
-        WString name = key.attribute(u"name"), type, view;
-        if (name.empty() || !keyNames.insert(name).second) continue;
-        keyNamesInOrder.push_back(utf8(name));
-        WString label;
-        if (childText(key, u"Label", label) && !label.empty()) labels[utf8(name)] = utf8(label);
-        if (!childText(key, u"Type", type) || type != u"SwitchView") continue;
-        switchKeys.insert(name);
-        int32_t index = -1;
-        childInt(key, u"ViewIndex", index);
-        if (index != -1 && childText(key, u"View", view) && !viewNumbers.contains(std::to_string(index)))
-            viewNumbers[std::to_string(index)] = utf8(view);
-    }
-
-    json views = json::array();
-    std::set<WString> viewNames;
-    CXmlNodeListWrapper list = root.child(u"ViewList").children(u"View");
-    for (int32_t i = 0; i < list.count(); ++i) {
-        CXmlNodeWrapper element = list.item(i);
-        WString name = element.attribute(u"name");
-        if (name.empty() || !viewNames.insert(name).second) continue;  // the first view of a name counts
-
-        // Buttons in code order; the first entry of a code counts, and codes
-        // no handset key can send are left out.
-        std::map<int32_t, WString> buttons;
-        CXmlNodeListWrapper entries = element.child(u"KeySetting").children(u"Key");
-        for (int32_t k = 0; k < entries.count(); ++k) {
-            CXmlNodeWrapper entry = entries.item(k);
-            WString keyName = entry.text(), index = entry.attribute(u"index");
-            if (keyName.empty() || index.empty()) continue;
-            int32_t code = text::wtoi(index);
-            if (code >= 0 && code <= 65535) buttons.emplace(code, keyName);
-        }
-        json jsonButtons = json::array();
-        for (const auto& b : buttons)
-            jsonButtons.push_back({{"code", b.first}, {"key", utf8(b.second)}, {"switch", switchKeys.count(b.second) > 0}});
-
-        json dirPads = json::array(), twoWayPads = json::array();
-        CXmlNodeListWrapper dirs = element.children(u"DirPad");
-        // Each pad with its place among the view's pads of its kind, which
-        // the page's editor names when it changes one.
-        for (int32_t k = 0; k < dirs.count(); ++k) {
-            json pad = dirPad(dirs.item(k));
-            if (!pad.is_null()) dirPads.push_back(pad), dirPads.back()["element"] = k;
-        }
-        CXmlNodeListWrapper twoWays = element.children(u"TwoWayPad");
-        for (int32_t k = 0; k < twoWays.count(); ++k) {
-            json pad = twoWayPad(twoWays.item(k));
-            if (!pad.is_null()) twoWayPads.push_back(pad), twoWayPads.back()["element"] = k;
-        }
-        // The accelerometer settings the view binds: the page shows the tilt then.
-        json acc = json::array();
-        CXmlNodeListWrapper accs = element.children(u"Acc");
-        for (int32_t k = 0; k < accs.count(); ++k) {
-            const WString accName = accs.item(k).text();
-            if (!accName.empty()) acc.push_back(utf8(accName));
-        }
-        views.push_back({{"name", utf8(name)},
-                         {"buttons", jsonButtons},
-                         {"dirPads", dirPads},
-                         {"twoWayPads", twoWayPads},
-                         {"mousePad", mousePad(element)},
-                         {"acc", acc}});
-    }
-
-    WString start;
-    childText(root, u"StartView", start);
-    json layout = {{"type", "layout"},
-                   {"startView", utf8(start)},
-                   {"viewNumbers", viewNumbers},
-                   {"labels", labels},
-                   {"keys", keyNamesInOrder},
-                   {"views", views}};
-    return layout.dump(-1, ' ', false, json::error_handler_t::replace);
+    return layoutOf(module.store()).dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -234,6 +235,21 @@ private:
     bool stopped_ = false;
 };
 
+// A restart of the module that does something once the module has stopped.
+class StoppedThen final : public ModuleRestart {
+public:
+    StoppedThen(ModuleRestart& restart, std::function<void()> then) : restart_(restart), then_(std::move(then)) {}
+    void stopModule() override {
+        restart_.stopModule();
+        then_();
+    }
+    bool startModule(const std::string& settingsFile) override { return restart_.startModule(settingsFile); }
+
+private:
+    ModuleRestart& restart_;
+    std::function<void()> then_;
+};
+
 class Server final : public HandsetServer, private WebSocketHandler {
 public:
     Server() = default;
@@ -273,7 +289,7 @@ private:
     void closed(Connection connection, const std::string& why) override;
 
     std::string token_, layout_;
-    std::string settingsFile_;
+    std::string settingsFile_, dataDirectory_;
     std::unique_ptr<SettingsAuthoring> authoring_;
     SettingsWatch watch_;
     ListenAddress listen_;
@@ -331,9 +347,10 @@ bool Server::start(const ServeOptions& options, std::string& error) {
         }
         file.body = body.str();
     }
-    layout_ = readPageLayout(options.settingsFile, error);
+    layout_ = readPageLayout(options.settingsFile, options.dataDirectory, error);
     if (layout_.empty()) return false;
     settingsFile_ = options.settingsFile;
+    dataDirectory_ = options.dataDirectory;
     authoring_ = std::make_unique<SettingsAuthoring>(options.settingsFile, options.dataDirectory);
     if (!randomToken(token_)) {
         error = "no random pairing token from the operating system";
@@ -421,12 +438,17 @@ void Server::run(const ModCallbackTable& module, ModuleRestart& restart) {
 // The module on the settings file as it is now, when it loads; the page
 // redraws then, and shows the problems either way.
 void Server::reload(ModuleRestart& restart) {
-    const SettingsAuthoring::Reload result = authoring_->reload(restart);
+    // The page's layout is read while no module runs: the load of its own
+    // starts and ends the file's plug-ins, which a running module shares.
+    std::string layout;
+    StoppedThen readLayout(restart, [this, &layout] {
+        std::string error;
+        layout = readPageLayout(settingsFile_, dataDirectory_, error);
+    });
+    const SettingsAuthoring::Reload result = authoring_->reload(readLayout);
     using nlohmann::json;
     if (result.applied) {
         traceLine("settings reloaded");
-        std::string error;
-        std::string layout = readPageLayout(settingsFile_, error);
         std::lock_guard<std::mutex> lock(linkMutex_);
         if (!layout.empty()) layout_ = std::move(layout);
         lastView_.reset();  // the module starts in its start view again
