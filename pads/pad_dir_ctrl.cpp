@@ -147,7 +147,9 @@ namespace {
 // Sums of settings values in 32 bits, wrapping instead of overflowing.
 int32_t add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 // What add(from, step) added, back from the sum.
-int32_t step(int32_t from, int32_t to) { return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from)); }
+int32_t step(int32_t from, int32_t to) {
+    return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+}
 }  // namespace
 
 C_PadDirCtrlSquare::C_PadDirCtrlSquare(int32_t signalType, int32_t originX, int32_t originY, int32_t width1,
@@ -169,7 +171,9 @@ int32_t C_PadDirCtrlSquare::columnWidth(int32_t column) const {
     return column == 0 ? x1 : column == 1 ? step(x1, x2) : step(x2, x3);
 }
 
-int32_t C_PadDirCtrlSquare::rowHeight(int32_t row) const { return row == 0 ? y1 : row == 1 ? step(y1, y2) : step(y2, y3); }
+int32_t C_PadDirCtrlSquare::rowHeight(int32_t row) const {
+    return row == 0 ? y1 : row == 1 ? step(y1, y2) : step(y2, y3);
+}
 
 int32_t C_PadDirCtrlSquare::getDir(int32_t x, int32_t y) const {
     const int64_t dx = static_cast<int64_t>(x) - originX, dy = static_cast<int64_t>(y) - originY;

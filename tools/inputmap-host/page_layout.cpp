@@ -28,7 +28,8 @@ std::string wordFor(const C_KeywordSet& set, int32_t value) {
 
 // The names of a pad's keys by direction; directions without a key left out.
 json padKeys(const C_PadKeys& pad) {
-    static const std::pair<C_CfgKey* C_PadKeys::*, const char*> kDirections[] = {
+    using Slot = C_CfgKey* C_PadKeys::*;
+    static const std::pair<Slot, const char*> kDirections[] = {
         {&C_PadKeys::dirU, "up"}, {&C_PadKeys::dirD, "down"}, {&C_PadKeys::dirL, "left"}, {&C_PadKeys::dirR, "right"}};
     json keys = json::object();
     for (const auto& d : kDirections)
@@ -80,7 +81,10 @@ json twoWayPad(const C_CfgTwoWayPad& entry) {
 
 json mousePad(const C_CfgMousePad* pad) {
     if (!pad) return nullptr;
-    return {{"x", pad->originX}, {"y", pad->originY}, {"width", pad->width}, {"height", pad->height},
+    return {{"x", pad->originX},
+            {"y", pad->originY},
+            {"width", pad->width},
+            {"height", pad->height},
             {"rotate", pad->rotate}};
 }
 
@@ -103,9 +107,12 @@ json view(const C_CfgView& v) {
     // The accelerometer settings the view binds: the page shows the tilt then.
     json acc = json::array();
     for (const C_CfgAccSetting* setting : v.accSettings) acc.push_back(utf8(setting->name));
-    return {{"name", utf8(v.name)},     {"buttons", buttons},
-            {"dirPads", dirPads},       {"twoWayPads", twoWayPads},
-            {"mousePad", mousePad(v.mousePad.get())}, {"acc", acc}};
+    return {{"name", utf8(v.name)},
+            {"buttons", buttons},
+            {"dirPads", dirPads},
+            {"twoWayPads", twoWayPads},
+            {"mousePad", mousePad(v.mousePad.get())},
+            {"acc", acc}};
 }
 
 json layoutOf(const C_Cfg& store) {
@@ -130,9 +137,12 @@ json layoutOf(const C_Cfg& store) {
     json views = json::array();
     for (const C_CfgView* v : inFileOrder) views.push_back(view(*v));
 
-    return {{"type", "layout"},      {"startView", utf8(store.startViewName())},
-            {"viewNumbers", viewNumbers}, {"labels", labels},
-            {"keys", keys},          {"views", views}};
+    return {{"type", "layout"},
+            {"startView", utf8(store.startViewName())},
+            {"viewNumbers", viewNumbers},
+            {"labels", labels},
+            {"keys", keys},
+            {"views", views}};
 }
 
 }  // namespace
