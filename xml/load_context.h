@@ -100,6 +100,8 @@ public:
                             const std::string& consequence) = 0;
     // element holds a macro text, for subject ("<Content> DOWN text").
     virtual void macroText(const CXmlNodeWrapper& element, const WString& text, const std::string& subject) = 0;
+    // A number as the check's messages write it: 600000 as "600,000".
+    virtual std::string groupedNumber(int64_t value) const = 0;
 
 protected:
     ~C_LoadReport() = default;
