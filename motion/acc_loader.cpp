@@ -8,36 +8,10 @@
 
 namespace {
 
-// 'X', 'Y' or 'Z' for exactly that text, 0 otherwise.
-char readAxis(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
-              const char* subject) {
+// 'X', 'Y' or 'Z' for exactly that text, 0 (said to a check) otherwise.
+char readAxis(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text, const char* subject) {
     const C_Keyword* axis = readKeyword(context, element, text, kAccAxes, subject, "an axis", kFileFails);
     return axis ? static_cast<char>(axis->value) : 0;
-}
-
-// A child the element needs; a missing one is reported and refused, and
-// result then holds the refusal.
-CXmlNodeWrapper requiredChild(const C_LoadContext& context, const CXmlNodeWrapper& element, const char16_t* name,
-                              const char* method, const char* refusal, int32_t& result) {
-    CXmlNodeWrapper child = element.child(name);
-    if (child.isNull()) {
-        reportMissingChild(context, element, name, kFileFails);
-        result = context.fail(element, method, refusal);
-    }
-    return child;
-}
-
-// A key named by element's text or by its attribute; a name no key has is
-// reported and refused, and result then holds the refusal.
-C_CfgKey* requiredKey(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view attribute,
-                      const char* subject, const char* method, const char* refusal, int32_t& result) {
-    const WString name = readName(context, element, attribute, "key name");
-    C_CfgKey* key = context.findKey(name);
-    if (!key) {
-        reportUnresolved(context, element, subject, name, u"Key", "key", kFileFails);
-        result = context.fail(element, method, refusal);
-    }
-    return key;
 }
 
 }  // namespace
@@ -67,18 +41,16 @@ int32_t loadAccActionAxisRangeTrigger(const CXmlNodeWrapper& element, const C_Lo
     static const char* const kMethod = "C_Cfg::loadAccActionAxisRangeTrigger";
     auto action = std::make_unique<C_CfgAccActionAxisRangeTrigger>();
     int32_t result = 0;
-    CXmlNodeWrapper axis = requiredChild(context, element, u"Axis", kMethod, "No 'Axis'", result);
+    CXmlNodeWrapper axis = requireChild(context, element, u"Axis", kMethod, "No 'Axis'", result);
     if (!axis.isNull() && (action->axis = readAxis(context, axis, axis.text(), "<Axis>")) == 0)
         result = context.fail(axis, kMethod, "Un-Support 'Axis'");
     // A check reads on past the axis, so that the trigger named counts as fed.
     if (result != 0 && !context.checkReport()) return -1;
     CXmlNodeWrapper addToAngle = element.child(u"AddToAngle");
     if (!addToAngle.isNull()) action->addToAngle = readReal(context, addToAngle, addToAngle.text(), "<AddToAngle>");
-    CXmlNodeWrapper trigger = element.child(u"KeyRangeTrigger");
-    if (trigger.isNull()) {
-        reportMissingChild(context, element, u"KeyRangeTrigger", kFileFails);
-        return context.fail(element, kMethod, "Not 'KeyRangeTrigger'");
-    }
+    CXmlNodeWrapper trigger =
+        requireChild(context, element, u"KeyRangeTrigger", kMethod, "Not 'KeyRangeTrigger'", result);
+    if (trigger.isNull()) return -1;
     const WString triggerName = readName(context, trigger, {}, "KeyRangeTrigger name");
     action->rangeTrigger = context.findRangeTrigger(triggerName);
     if (!action->rangeTrigger) {
@@ -99,25 +71,26 @@ int32_t loadAccActionSimpleShake(const CXmlNodeWrapper& element, const C_LoadCon
     ShakeDetector& detector = action->detector;
     int32_t result = 0;
     CXmlNodeWrapper threshold =
-        requiredChild(context, element, u"TriggerThreshold", kMethod, "No 'TriggerThreshold'", result);
+        requireChild(context, element, u"TriggerThreshold", kMethod, "No 'TriggerThreshold'", result);
     if (result != 0 && !readsOn) return result;
     if (!threshold.isNull())
         detector.triggerThreshold = readReal(context, threshold, threshold.text(), "<TriggerThreshold>");
     CXmlNodeWrapper between =
-        requiredChild(context, element, u"TimeBetween2Action", kMethod, "No 'TimeBetween2Action'", result);
+        requireChild(context, element, u"TimeBetween2Action", kMethod, "No 'TimeBetween2Action'", result);
     if (result != 0 && !readsOn) return result;
     if (!between.isNull())
         detector.timeBetweenActions =
             static_cast<uint32_t>(readInteger(context, between, between.text(), "<TimeBetween2Action>"));
     CXmlNodeWrapper detect =
-        requiredChild(context, element, u"AdditionalDetectTime", kMethod, "No 'AdditionalDetectTime'", result);
+        requireChild(context, element, u"AdditionalDetectTime", kMethod, "No 'AdditionalDetectTime'", result);
     if (result != 0 && !readsOn) return result;
     if (!detect.isNull())
         detector.additionalDetectTime =
             static_cast<uint32_t>(readInteger(context, detect, detect.text(), "<AdditionalDetectTime>"));
     CXmlNodeWrapper key = element.child(u"Key");
     if (!key.isNull()) {
-        action->key = requiredKey(context, key, {}, "<Key>", kMethod, "Not-Found 'Key'", result);
+        const WString keyName = readName(context, key, {}, "key name");
+        action->key = requireKey(context, key, keyName, "<Key>", kMethod, "Not-Found 'Key'", result);
         if (result != 0 && !readsOn) return result;
     }
     CXmlNodeListWrapper conditions = element.children(u"Condition");
@@ -141,13 +114,14 @@ int32_t loadAccActionSimpleShake(const CXmlNodeWrapper& element, const C_LoadCon
         } else {
             condition.to = readReal(context, c, to, "to");
         }
-        if (c.attribute(u"key").empty()) {
+        const WString keyName = readName(context, c, u"key", "key name");
+        if (keyName.empty()) {
             reportMissingAttribute(context, c, u"key", kFileFails);
             refused = context.fail(c, kMethod, "No 'key' in 'Condition'");
             if (!readsOn) return refused;
         } else {
-            condition.key = requiredKey(context, c, u"key", "<Condition key=...>", kMethod,
-                                        "Not-Found 'key' in 'Condition'", refused);
+            condition.key = requireKey(context, c, keyName, "<Condition key=...>", kMethod,
+                                       "Not-Found 'key' in 'Condition'", refused);
             if (refused != 0 && !readsOn) return refused;
         }
         if (refused != 0) {
@@ -181,11 +155,12 @@ int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& c
         if (!readsOn) return result;
     }
     const double rateValue = rate.empty() ? 0 : readReal(context, element, rate, "rate");
-    CXmlNodeWrapper lowPass = requiredChild(context, element, u"AccLowPassConst", kMethod, "No 'AccLowPassConst'", result);
+    CXmlNodeWrapper lowPass =
+        requireChild(context, element, u"AccLowPassConst", kMethod, "No 'AccLowPassConst'", result);
     if (result != 0 && !readsOn) return result;
     const double lowPassValue = lowPass.isNull() ? 0 : readReal(context, lowPass, lowPass.text(), "<AccLowPassConst>");
     CXmlNodeWrapper highPass =
-        requiredChild(context, element, u"AccHighPassConst", kMethod, "No 'AccHighPassConst'", result);
+        requireChild(context, element, u"AccHighPassConst", kMethod, "No 'AccHighPassConst'", result);
     if (result != 0 && !readsOn) return result;
     const double highPassValue =
         highPass.isNull() ? 0 : readReal(context, highPass, highPass.text(), "<AccHighPassConst>");
@@ -214,11 +189,8 @@ int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& c
         if (angle) *angle = degrees;  // a later element for the axis overrides
     }
 
-    CXmlNodeWrapper action = element.child(u"Action");
-    if (action.isNull()) {
-        reportMissingChild(context, element, u"Action", kFileFails);
-        return context.fail(element, kMethod, "No 'Action'");
-    }
+    CXmlNodeWrapper action = requireChild(context, element, u"Action", kMethod, "No 'Action'", result);
+    if (action.isNull()) return -1;
     const WString type = action.attribute(u"type");
     if (type.empty()) {
         reportMissingAttribute(context, action, u"type", kFileFails);

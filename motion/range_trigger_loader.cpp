@@ -34,13 +34,15 @@ bool parseRange(const C_LoadContext& context, const CXmlNodeWrapper& range, cons
         i = stop;
     }
     if (fields < 4) {
-        reportProblem(context, range,
-                      "<Range> \"" + text::toUtf8(text) + "\" needs four numbers, low:high:onTime:offTime" + kFileFails);
+        reportProblem(
+            context, range,
+            "<Range> \"" + text::toUtf8(text) + "\" needs four numbers, low:high:onTime:offTime" + kFileFails);
         return false;
     }
     static const char* const kFields[] = {"<Range> low", "<Range> high", "<Range> onTime", "<Range> offTime"};
     int32_t values[4];
-    for (size_t f = 0; f < 4; ++f) values[f] = readInteger(context, range, text.substr(begin[f], end[f] - begin[f]), kFields[f]);
+    for (size_t f = 0; f < 4; ++f)
+        values[f] = readInteger(context, range, text.substr(begin[f], end[f] - begin[f]), kFields[f]);
     out = {values[0], values[1], values[2], values[3]};
     return true;
 }
@@ -67,21 +69,13 @@ struct SymmetricKey {
 const SymmetricKey kKey1{u"Key1", "<Key1>", "No 'Key1'", "Not-Found 'Key1'"};
 const SymmetricKey kKey2{u"Key2", "<Key2>", "No 'Key2'", "Not-Found 'Key2'"};
 
-const C_CfgKey* symmetricKey(const CXmlNodeWrapper& element, const C_LoadContext& context, const SymmetricKey& which) {
+const C_CfgKey* symmetricKey(const CXmlNodeWrapper& element, const C_LoadContext& context, const SymmetricKey& which,
+                             int32_t& result) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTrigger";
-    CXmlNodeWrapper child = element.child(which.element);
-    if (child.isNull()) {
-        reportMissingChild(context, element, which.element, kFileFails);
-        context.fail(element, kMethod, which.missing);
-        return nullptr;
-    }
+    CXmlNodeWrapper child = requireChild(context, element, which.element, kMethod, which.missing, result);
+    if (child.isNull()) return nullptr;
     const WString name = readName(context, child, {}, "key name");
-    const C_CfgKey* key = context.findKey(name);
-    if (!key) {
-        reportUnresolved(context, child, which.subject, name, u"Key", "key", kFileFails);
-        context.fail(child, kMethod, which.notFound);
-    }
-    return key;
+    return requireKey(context, child, name, which.subject, kMethod, which.notFound, result);
 }
 
 std::string rangeLabel(int64_t a, int64_t b, const C_CfgKey& key) {
@@ -106,9 +100,8 @@ int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWr
     if (keyName.empty()) {
         reportMissingAttribute(context, range, u"key", kFileFails);
         result = context.fail(range, kMethod, "No 'key'");
-    } else if (!(key = context.findKey(keyName))) {
-        reportUnresolved(context, range, "<Range key=...>", keyName, u"Key", "key", kFileFails);
-        result = context.fail(range, kMethod, "Not-Found 'key'");
+    } else {
+        key = requireKey(context, range, keyName, "<Range key=...>", kMethod, "Not-Found 'key'", result);
     }
     if (result != 0 && !context.checkReport()) return result;
     RangeText r;
@@ -167,18 +160,14 @@ int32_t loadOneRangeTrigger(const CXmlNodeWrapper& element, const C_LoadContext&
     const C_CfgKey* key1 = nullptr;
     const C_CfgKey* key2 = nullptr;
     if (symmetric) {
-        key1 = symmetricKey(element, context, kKey1);
-        if (!key1 && !readsOn) return -1;
-        key2 = symmetricKey(element, context, kKey2);
-        if (!key1 || !key2) result = -1;
+        key1 = symmetricKey(element, context, kKey1, result);
+        if (result != 0 && !readsOn) return result;
+        key2 = symmetricKey(element, context, kKey2, result);
         if (result != 0 && !readsOn) return result;
     }
 
-    CXmlNodeWrapper setting = element.child(u"RangeSetting");
-    if (setting.isNull()) {
-        reportMissingChild(context, element, u"RangeSetting", kFileFails);
-        return context.fail(element, kMethod, "No 'RangeSetting'");
-    }
+    CXmlNodeWrapper setting = requireChild(context, element, u"RangeSetting", kMethod, "No 'RangeSetting'", result);
+    if (setting.isNull()) return -1;
     trigger.worker = std::make_unique<C_RangeTriggerWorker>(trigger.repeatTime, trigger.loopCycle);
     trigger.worker->describeAs(text::toUtf8(trigger.name));
     CXmlNodeListWrapper ranges = setting.children(u"Range");

@@ -11,6 +11,7 @@
 
 #include "xml/keywords.h"
 #include "xml/load_context.h"
+#include "xml/xml_wrapper.h"
 
 // What a refusal means for the file.
 extern const char* const kFileFails;  // ": the file does not load"
@@ -54,6 +55,18 @@ WString readName(const C_LoadContext& context, const CXmlNodeWrapper& element, s
 void reportUnresolved(const C_LoadContext& context, const CXmlNodeWrapper& element, std::string_view subject,
                       const WString& name, std::u16string_view recordElement, std::string_view what,
                       std::string_view consequence);
+
+// The child element called name that element must have; when it has none,
+// a check hears "<element> needs a <name>: the file does not load", the load
+// refuses element with method's refusal, and result holds the -1.
+CXmlNodeWrapper requireChild(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view name,
+                             const char* method, const char* refusal, int32_t& result);
+
+// The key called name, which element gives (read with readName, as "key
+// name"); when no key has the name, a check hears so for subject ("<Key1>"),
+// the load refuses element with method's refusal, and result holds the -1.
+C_CfgKey* requireKey(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& name,
+                     std::string_view subject, const char* method, const char* refusal, int32_t& result);
 
 // The words of a keyword set, for a check's message.
 std::vector<WString> keywordWords(const C_KeywordSet& set);
