@@ -36,9 +36,14 @@ C_KeySettingMap::C_KeySettingMap(std::vector<Entry> entries) : entries_(std::mov
     entries_.erase(std::unique(entries_.begin(), entries_.end(),
                                [](const Entry& a, const Entry& b) { return a.first == b.first; }),
                    entries_.end());
+    // Sorted by code, so the codes below the limit come first, at most one entry each.
+    for (size_t i = 0; i < entries_.size() && entries_[i].first < kDirectCodes; ++i)
+        if (entries_[i].first >= 0) byCode_[entries_[i].first] = static_cast<uint32_t>(i + 1);
 }
 
 C_KeySettingMap::iterator C_KeySettingMap::find(int32_t code) const {
+    if (code >= 0 && code < kDirectCodes)
+        return byCode_[code] ? entries_.begin() + (byCode_[code] - 1) : entries_.end();
     auto it = std::lower_bound(entries_.begin(), entries_.end(), code,
                                [](const Entry& e, int32_t c) { return e.first < c; });
     return it != entries_.end() && it->first == code ? it : entries_.end();
