@@ -93,3 +93,17 @@ C_CfgKey* requireKey(const C_LoadContext& context, const CXmlNodeWrapper& elemen
     }
     return key;
 }
+
+int32_t readIntegerElement(const C_LoadContext& context, const CXmlNodeWrapper& element) {
+    const WString text = element.text();
+    if (C_LoadReport* report = context.checkReport()) report->number(element, text, "<" + elementName(element) + ">", true);
+    return text::wtoi(text);
+}
+
+bool readIntegerChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view name,
+                      int32_t& value) {
+    const CXmlNodeWrapper child = parent.child(name);
+    if (child.isNull()) return false;
+    value = readIntegerElement(context, child);
+    return true;
+}

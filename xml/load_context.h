@@ -104,6 +104,8 @@ public:
     // directory, is not there; what is its kind ("plug-in library").
     virtual void missingFile(const CXmlNodeWrapper& element, const std::string& what, const WString& path,
                              const WString& dataDirectory, const std::string& consequence) = 0;
+    // A number as the check's messages write it: 600000 as "600,000".
+    virtual std::string groupedNumber(int64_t value) const = 0;
 
 protected:
     ~C_LoadReport() = default;

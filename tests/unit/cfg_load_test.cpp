@@ -74,6 +74,7 @@ public:
     void macroText(const CXmlNodeWrapper&, const WString&, const std::string&) override {}
     void missingFile(const CXmlNodeWrapper&, const std::string&, const WString&, const WString&,
                      const std::string&) override {}
+    std::string groupedNumber(int64_t value) const override { return std::to_string(value); }
 
 private:
     void add(const CXmlNodeWrapper& e, const std::string& what) {
