@@ -40,16 +40,18 @@ int32_t loadAccActionAxisRangeTrigger(const CXmlNodeWrapper& element, const C_Lo
                                       C_CfgAccSetting& setting) {
     static const char* const kMethod = "C_Cfg::loadAccActionAxisRangeTrigger";
     auto action = std::make_unique<C_CfgAccActionAxisRangeTrigger>();
-    int32_t result = 0;
-    CXmlNodeWrapper axis = requireChild(context, element, u"Axis", kMethod, "No 'Axis'", result);
-    if (!axis.isNull() && (action->axis = readAxis(context, axis, axis.text(), "<Axis>")) == 0)
-        result = context.fail(axis, kMethod, "Un-Support 'Axis'");
+    C_ReadOn reads(context);
+    CXmlNodeWrapper axis = requireChild(context, element, u"Axis", kMethod, "No 'Axis'");
+    bool axisRead = !axis.isNull();
+    if (axisRead && (action->axis = readAxis(context, axis, axis.text(), "<Axis>")) == 0) {
+        context.fail(axis, kMethod, "Un-Support 'Axis'");
+        axisRead = false;
+    }
     // A check reads on past the axis, so that the trigger named counts as fed.
-    if (result != 0 && !context.checkReport()) return -1;
+    if (!reads.next(axisRead)) return -1;
     CXmlNodeWrapper addToAngle = element.child(u"AddToAngle");
     if (!addToAngle.isNull()) action->addToAngle = readReal(context, addToAngle, addToAngle.text(), "<AddToAngle>");
-    CXmlNodeWrapper trigger =
-        requireChild(context, element, u"KeyRangeTrigger", kMethod, "Not 'KeyRangeTrigger'", result);
+    CXmlNodeWrapper trigger = requireChild(context, element, u"KeyRangeTrigger", kMethod, "Not 'KeyRangeTrigger'");
     if (trigger.isNull()) return -1;
     const WString triggerName = readName(context, trigger, {}, "KeyRangeTrigger name");
     action->rangeTrigger = context.findRangeTrigger(triggerName);
@@ -58,7 +60,7 @@ int32_t loadAccActionAxisRangeTrigger(const CXmlNodeWrapper& element, const C_Lo
                          kFileFails);
         return context.fail(trigger, kMethod, "Not-Found 'KeyRangeTrigger'");
     }
-    if (result != 0) return result;
+    if (reads.failed()) return -1;
     setting.action = std::move(action);
     return 0;
 }
@@ -66,71 +68,63 @@ int32_t loadAccActionAxisRangeTrigger(const CXmlNodeWrapper& element, const C_Lo
 int32_t loadAccActionSimpleShake(const CXmlNodeWrapper& element, const C_LoadContext& context,
                                  C_CfgAccSetting& setting) {
     static const char* const kMethod = "C_Cfg::loadAccActionSimpleShake";
-    const bool readsOn = context.checkReport() != nullptr;
     auto action = std::make_unique<C_CfgAccActionSimpleShake>();
     ShakeDetector& detector = action->detector;
-    int32_t result = 0;
-    CXmlNodeWrapper threshold =
-        requireChild(context, element, u"TriggerThreshold", kMethod, "No 'TriggerThreshold'", result);
-    if (result != 0 && !readsOn) return result;
+    C_ReadOn reads(context);
+    CXmlNodeWrapper threshold = requireChild(context, element, u"TriggerThreshold", kMethod, "No 'TriggerThreshold'");
+    if (!reads.next(!threshold.isNull())) return -1;
     if (!threshold.isNull())
         detector.triggerThreshold = readReal(context, threshold, threshold.text(), "<TriggerThreshold>");
-    CXmlNodeWrapper between =
-        requireChild(context, element, u"TimeBetween2Action", kMethod, "No 'TimeBetween2Action'", result);
-    if (result != 0 && !readsOn) return result;
+    CXmlNodeWrapper between = requireChild(context, element, u"TimeBetween2Action", kMethod, "No 'TimeBetween2Action'");
+    if (!reads.next(!between.isNull())) return -1;
     if (!between.isNull())
         detector.timeBetweenActions =
             static_cast<uint32_t>(readInteger(context, between, between.text(), "<TimeBetween2Action>"));
     CXmlNodeWrapper detect =
-        requireChild(context, element, u"AdditionalDetectTime", kMethod, "No 'AdditionalDetectTime'", result);
-    if (result != 0 && !readsOn) return result;
+        requireChild(context, element, u"AdditionalDetectTime", kMethod, "No 'AdditionalDetectTime'");
+    if (!reads.next(!detect.isNull())) return -1;
     if (!detect.isNull())
         detector.additionalDetectTime =
             static_cast<uint32_t>(readInteger(context, detect, detect.text(), "<AdditionalDetectTime>"));
     CXmlNodeWrapper key = element.child(u"Key");
     if (!key.isNull()) {
         const WString keyName = readName(context, key, {}, "key name");
-        action->key = requireKey(context, key, keyName, "<Key>", kMethod, "Not-Found 'Key'", result);
-        if (result != 0 && !readsOn) return result;
+        action->key = requireKey(context, key, keyName, "<Key>", kMethod, "Not-Found 'Key'");
+        if (!reads.next(action->key != nullptr)) return -1;
     }
     CXmlNodeListWrapper conditions = element.children(u"Condition");
     for (int32_t i = 0; i < conditions.count(); ++i) {
         CXmlNodeWrapper c = conditions.item(i);
-        int32_t refused = 0;  // this condition's
+        C_ReadOn conditionReads(context);
         ShakeCondition condition;
         const WString from = c.attribute(u"from");
         if (from.empty()) {
             reportMissingAttribute(context, c, u"from", kFileFails);
-            refused = context.fail(c, kMethod, "No 'from' in 'Condition'");
-            if (!readsOn) return refused;
+            if (!conditionReads.next(context.fail(c, kMethod, "No 'from' in 'Condition'") == 0)) return -1;
         } else {
             condition.from = readReal(context, c, from, "from");
         }
         const WString to = c.attribute(u"to");
         if (to.empty()) {
             reportMissingAttribute(context, c, u"to", kFileFails);
-            refused = context.fail(c, kMethod, "No 'to' in 'Condition'");
-            if (!readsOn) return refused;
+            if (!conditionReads.next(context.fail(c, kMethod, "No 'to' in 'Condition'") == 0)) return -1;
         } else {
             condition.to = readReal(context, c, to, "to");
         }
         const WString keyName = readName(context, c, u"key", "key name");
         if (keyName.empty()) {
             reportMissingAttribute(context, c, u"key", kFileFails);
-            refused = context.fail(c, kMethod, "No 'key' in 'Condition'");
-            if (!readsOn) return refused;
+            if (!conditionReads.next(context.fail(c, kMethod, "No 'key' in 'Condition'") == 0)) return -1;
         } else {
-            condition.key = requireKey(context, c, keyName, "<Condition key=...>", kMethod,
-                                       "Not-Found 'key' in 'Condition'", refused);
-            if (refused != 0 && !readsOn) return refused;
+            condition.key =
+                requireKey(context, c, keyName, "<Condition key=...>", kMethod, "Not-Found 'key' in 'Condition'");
+            if (!conditionReads.next(condition.key != nullptr)) return -1;
         }
-        if (refused != 0) {
-            result = refused;
-            continue;
-        }
-        action->conditions.push_back(condition);
+        // A check's refused condition: the action fails, its other conditions are read.
+        if (!reads.next(!conditionReads.failed())) return -1;
+        if (!conditionReads.failed()) action->conditions.push_back(condition);
     }
-    if (result != 0) return result;
+    if (reads.failed()) return -1;
     setting.action = std::move(action);
     return 0;
 }
@@ -140,28 +134,23 @@ namespace {
 int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& context,
                           std::unique_ptr<C_CfgAccSetting>& setting) {
     static const char* const kMethod = "C_Cfg::loadAccSetting";
-    const bool readsOn = context.checkReport() != nullptr;
-    int32_t result = 0;
+    C_ReadOn reads(context);
     const WString name = readName(context, element, u"name", "name");
     if (name.empty()) {
         reportMissingAttribute(context, element, u"name", kFileFails);
-        result = context.fail(element, kMethod, "No 'name'");
-        if (!readsOn) return result;
+        if (!reads.next(context.fail(element, kMethod, "No 'name'") == 0)) return -1;
     }
     const WString rate = element.attribute(u"rate");
     if (rate.empty()) {
         reportMissingAttribute(context, element, u"rate", kFileFails);
-        result = context.fail(element, kMethod, "No 'rate'");
-        if (!readsOn) return result;
+        if (!reads.next(context.fail(element, kMethod, "No 'rate'") == 0)) return -1;
     }
     const double rateValue = rate.empty() ? 0 : readReal(context, element, rate, "rate");
-    CXmlNodeWrapper lowPass =
-        requireChild(context, element, u"AccLowPassConst", kMethod, "No 'AccLowPassConst'", result);
-    if (result != 0 && !readsOn) return result;
+    CXmlNodeWrapper lowPass = requireChild(context, element, u"AccLowPassConst", kMethod, "No 'AccLowPassConst'");
+    if (!reads.next(!lowPass.isNull())) return -1;
     const double lowPassValue = lowPass.isNull() ? 0 : readReal(context, lowPass, lowPass.text(), "<AccLowPassConst>");
-    CXmlNodeWrapper highPass =
-        requireChild(context, element, u"AccHighPassConst", kMethod, "No 'AccHighPassConst'", result);
-    if (result != 0 && !readsOn) return result;
+    CXmlNodeWrapper highPass = requireChild(context, element, u"AccHighPassConst", kMethod, "No 'AccHighPassConst'");
+    if (!reads.next(!highPass.isNull())) return -1;
     const double highPassValue =
         highPass.isNull() ? 0 : readReal(context, highPass, highPass.text(), "<AccHighPassConst>");
     // A check keeps a setting it refused, so that the views naming it are not refused for it too.
@@ -175,21 +164,21 @@ int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& c
         double* angle = nullptr;
         if (axis.empty()) {
             reportMissingAttribute(context, rotation, u"axis", kFileFails);
-            result = context.fail(rotation, kMethod, "No 'axis' in 'RotateAxis'");
+            context.fail(rotation, kMethod, "No 'axis' in 'RotateAxis'");
         } else {
             switch (readAxis(context, rotation, axis, "axis")) {
                 case 'X': angle = &setting->rotateX; break;
                 case 'Y': angle = &setting->rotateY; break;
                 case 'Z': angle = &setting->rotateZ; break;
-                default: result = context.fail(rotation, kMethod, "Unknown 'axis' in 'RotateAxis'");
+                default: context.fail(rotation, kMethod, "Unknown 'axis' in 'RotateAxis'");
             }
         }
-        if (result != 0 && !readsOn) return result;
+        if (!reads.next(angle != nullptr)) return -1;
         const double degrees = readReal(context, rotation, rotation.text(), "<RotateAxis>");
         if (angle) *angle = degrees;  // a later element for the axis overrides
     }
 
-    CXmlNodeWrapper action = requireChild(context, element, u"Action", kMethod, "No 'Action'", result);
+    CXmlNodeWrapper action = requireChild(context, element, u"Action", kMethod, "No 'Action'");
     if (action.isNull()) return -1;
     const WString type = action.attribute(u"type");
     if (type.empty()) {
@@ -203,7 +192,8 @@ int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& c
     const int32_t loaded = actionType->value == ACC_ACTION_AXIS_RANGE_TRIGGER
                                ? loadAccActionAxisRangeTrigger(action, context, *setting)
                                : loadAccActionSimpleShake(action, context, *setting);
-    return result != 0 ? result : loaded;
+    reads.next(loaded == 0);
+    return reads.result();
 }
 
 }  // namespace

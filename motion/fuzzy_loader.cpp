@@ -27,11 +27,11 @@ void reportMissingLibrary(const C_LoadContext& context, const CXmlNodeWrapper& e
 
 int32_t loadModule(const CXmlNodeWrapper& element, const C_LoadContext& context, C_CfgFuzzyModule& module) {
     static const char* const kMethod = "C_Cfg::loadFuzzy";
+    C_ReadOn reads(context);
     module.name = readName(context, element, u"name", "name");
     if (module.name.empty()) {
         reportMissingAttribute(context, element, u"name", kFileFails);
-        context.fail(element, kMethod, "No 'name'");
-        if (!context.checkReport()) return -1;
+        if (!reads.next(context.fail(element, kMethod, "No 'name'") == 0)) return -1;
     }
     const WString fileName = element.attribute(u"module");
     if (fileName.empty()) {
@@ -39,7 +39,7 @@ int32_t loadModule(const CXmlNodeWrapper& element, const C_LoadContext& context,
         return context.fail(element, kMethod, "No 'module'");
     }
     // A check of a nameless module only looks for its file: the record is dropped.
-    if (module.name.empty()) {
+    if (reads.failed()) {
         reportMissingLibrary(context, element, fileName);
         return -1;
     }

@@ -69,13 +69,12 @@ struct SymmetricKey {
 const SymmetricKey kKey1{u"Key1", "<Key1>", "No 'Key1'", "Not-Found 'Key1'"};
 const SymmetricKey kKey2{u"Key2", "<Key2>", "No 'Key2'", "Not-Found 'Key2'"};
 
-const C_CfgKey* symmetricKey(const CXmlNodeWrapper& element, const C_LoadContext& context, const SymmetricKey& which,
-                             int32_t& result) {
+const C_CfgKey* symmetricKey(const CXmlNodeWrapper& element, const C_LoadContext& context, const SymmetricKey& which) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTrigger";
-    CXmlNodeWrapper child = requireChild(context, element, which.element, kMethod, which.missing, result);
+    CXmlNodeWrapper child = requireChild(context, element, which.element, kMethod, which.missing);
     if (child.isNull()) return nullptr;
     const WString name = readName(context, child, {}, "key name");
-    return requireKey(context, child, name, which.subject, kMethod, which.notFound, result);
+    return requireKey(context, child, name, which.subject, kMethod, which.notFound);
 }
 
 std::string rangeLabel(int64_t a, int64_t b, const C_CfgKey& key) {
@@ -94,18 +93,18 @@ const C_ElementSchema kKeyRangeTriggerElement{
 int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWrapper& range,
                                   C_CfgKeyRangeTrigger& trigger) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTriggerNormal";
-    int32_t result = 0;  // a check reads the text past a refused key
+    C_ReadOn reads(context);  // a check reads the text past a refused key
     const WString keyName = readName(context, range, u"key", "key name");
     const C_CfgKey* key = nullptr;
     if (keyName.empty()) {
         reportMissingAttribute(context, range, u"key", kFileFails);
-        result = context.fail(range, kMethod, "No 'key'");
+        if (!reads.next(context.fail(range, kMethod, "No 'key'") == 0)) return -1;
     } else {
-        key = requireKey(context, range, keyName, "<Range key=...>", kMethod, "Not-Found 'key'", result);
+        key = requireKey(context, range, keyName, "<Range key=...>", kMethod, "Not-Found 'key'");
+        if (!reads.next(key != nullptr)) return -1;
     }
-    if (result != 0 && !context.checkReport()) return result;
     RangeText r;
-    if (readRange(context, range, kMethod, r) != 0 || result != 0) return -1;
+    if (readRange(context, range, kMethod, r) != 0 || reads.failed()) return -1;
     // A key without an action adds no range.
     trigger.worker->addRange(key->action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, *key));
     return 0;
@@ -132,13 +131,11 @@ namespace {
 int32_t loadOneRangeTrigger(const CXmlNodeWrapper& element, const C_LoadContext& context,
                             C_CfgKeyRangeTrigger& trigger) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTrigger";
-    const bool readsOn = context.checkReport() != nullptr;
-    int32_t result = 0;
+    C_ReadOn reads(context);
     trigger.name = readName(context, element, u"name", "name");
     if (trigger.name.empty()) {
         reportMissingAttribute(context, element, u"name", kFileFails);
-        result = context.fail(element, kMethod, "No 'name'");
-        if (!readsOn) return result;
+        if (!reads.next(context.fail(element, kMethod, "No 'name'") == 0)) return -1;
     }
     CXmlNodeWrapper repeatTime = element.child(u"RepeatTime");
     if (!repeatTime.isNull()) trigger.repeatTime = readInteger(context, repeatTime, repeatTime.text(), "<RepeatTime>");
@@ -150,23 +147,22 @@ int32_t loadOneRangeTrigger(const CXmlNodeWrapper& element, const C_LoadContext&
     const C_Keyword* modeKeyword = nullptr;
     if (mode.empty()) {
         reportMissingAttribute(context, element, u"mode", kFileFails);
-        result = context.fail(element, kMethod, "No 'mode'");
+        if (!reads.next(context.fail(element, kMethod, "No 'mode'") == 0)) return -1;
     } else if (!(modeKeyword = readKeyword(context, element, mode, kRangeTriggerModes, "mode", "a range trigger mode",
                                            kFileFails))) {
-        result = context.fail(element, kMethod, "Un-Support 'mode'");
+        if (!reads.next(context.fail(element, kMethod, "Un-Support 'mode'") == 0)) return -1;
     }
-    if (result != 0 && !readsOn) return result;
     const bool symmetric = modeKeyword && modeKeyword->value == RANGE_TRIGGER_SYMMETRIC;
     const C_CfgKey* key1 = nullptr;
     const C_CfgKey* key2 = nullptr;
     if (symmetric) {
-        key1 = symmetricKey(element, context, kKey1, result);
-        if (result != 0 && !readsOn) return result;
-        key2 = symmetricKey(element, context, kKey2, result);
-        if (result != 0 && !readsOn) return result;
+        key1 = symmetricKey(element, context, kKey1);
+        if (!reads.next(key1 != nullptr)) return -1;
+        key2 = symmetricKey(element, context, kKey2);
+        if (!reads.next(key2 != nullptr)) return -1;
     }
 
-    CXmlNodeWrapper setting = requireChild(context, element, u"RangeSetting", kMethod, "No 'RangeSetting'", result);
+    CXmlNodeWrapper setting = requireChild(context, element, u"RangeSetting", kMethod, "No 'RangeSetting'");
     if (setting.isNull()) return -1;
     trigger.worker = std::make_unique<C_RangeTriggerWorker>(trigger.repeatTime, trigger.loopCycle);
     trigger.worker->describeAs(text::toUtf8(trigger.name));
@@ -176,13 +172,11 @@ int32_t loadOneRangeTrigger(const CXmlNodeWrapper& element, const C_LoadContext&
         return context.fail(setting, kMethod, "No 'Range'");
     }
     for (int32_t r = 0; r < ranges.count(); ++r) {
-        if ((symmetric ? loadKeyRangeTriggerSymmetric(context, key1, key2, ranges.item(r), trigger)
-                       : loadKeyRangeTriggerNormal(context, ranges.item(r), trigger)) == 0)
-            continue;
-        result = -1;
-        if (!readsOn) break;
+        const int32_t loaded = symmetric ? loadKeyRangeTriggerSymmetric(context, key1, key2, ranges.item(r), trigger)
+                                         : loadKeyRangeTriggerNormal(context, ranges.item(r), trigger);
+        if (!reads.next(loaded == 0)) break;
     }
-    return result;
+    return reads.result();
 }
 
 }  // namespace

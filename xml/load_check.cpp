@@ -75,21 +75,21 @@ void reportUnresolved(const C_LoadContext& context, const CXmlNodeWrapper& eleme
 }
 
 CXmlNodeWrapper requireChild(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view name,
-                             const char* method, const char* refusal, int32_t& result) {
+                             const char* method, const char* refusal) {
     CXmlNodeWrapper child = element.child(name);
     if (child.isNull()) {
         reportMissingChild(context, element, name, kFileFails);
-        result = context.fail(element, method, refusal);
+        context.fail(element, method, refusal);
     }
     return child;
 }
 
 C_CfgKey* requireKey(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& name,
-                     std::string_view subject, const char* method, const char* refusal, int32_t& result) {
+                     std::string_view subject, const char* method, const char* refusal) {
     C_CfgKey* key = context.findKey(name);
     if (!key) {
         reportUnresolved(context, element, subject, name, u"Key", "key", kFileFails);
-        result = context.fail(element, method, refusal);
+        context.fail(element, method, refusal);
     }
     return key;
 }

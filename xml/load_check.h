@@ -56,17 +56,17 @@ void reportUnresolved(const C_LoadContext& context, const CXmlNodeWrapper& eleme
                       const WString& name, std::u16string_view recordElement, std::string_view what,
                       std::string_view consequence);
 
-// The child element called name that element must have; when it has none,
-// a check hears "<element> needs a <name>: the file does not load", the load
-// refuses element with method's refusal, and result holds the -1.
+// The child element called name that element must have; when it has none
+// (no node), a check hears "<element> needs a <name>: the file does not
+// load" and the load refuses element with method's refusal.
 CXmlNodeWrapper requireChild(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view name,
-                             const char* method, const char* refusal, int32_t& result);
+                             const char* method, const char* refusal);
 
 // The key called name, which element gives (read with readName, as "key
-// name"); when no key has the name, a check hears so for subject ("<Key1>"),
-// the load refuses element with method's refusal, and result holds the -1.
+// name"); when no key has it (null), a check hears so for subject ("<Key1>")
+// and the load refuses element with method's refusal.
 C_CfgKey* requireKey(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& name,
-                     std::string_view subject, const char* method, const char* refusal, int32_t& result);
+                     std::string_view subject, const char* method, const char* refusal);
 
 // The words of a keyword set, for a check's message.
 std::vector<WString> keywordWords(const C_KeywordSet& set);
