@@ -10,9 +10,12 @@ std::string elementName(const CXmlNodeWrapper& element) { return text::toUtf8(el
 
 void reportMissingAttribute(const C_LoadContext& context, const CXmlNodeWrapper& element,
                             std::u16string_view attribute, const std::string& consequence) {
-    if (C_LoadReport* report = context.checkReport())
-        report->problem(element, "<" + elementName(element) + "> needs a " + text::toUtf8(WString(attribute)) +
+    if (C_LoadReport* report = context.checkReport()) {
+        const std::string name = text::toUtf8(WString(attribute));
+        const bool vowel = !name.empty() && std::string("aeiou").find(name[0]) != std::string::npos;
+        report->problem(element, "<" + elementName(element) + "> needs " + (vowel ? "an " : "a ") + name +
                                      " attribute" + consequence);
+    }
 }
 
 void reportMissingChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view child,
@@ -23,14 +26,14 @@ void reportMissingChild(const C_LoadContext& context, const CXmlNodeWrapper& par
 }
 
 int32_t readInteger(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
-                    const std::string& subject) {
-    if (C_LoadReport* report = context.checkReport()) report->number(element, text, subject, true);
+                    std::string_view subject) {
+    if (C_LoadReport* report = context.checkReport()) report->number(element, text, std::string(subject), true);
     return text::wtoi(text);
 }
 
 double readReal(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
-                const std::string& subject) {
-    if (C_LoadReport* report = context.checkReport()) report->number(element, text, subject, false);
+                std::string_view subject) {
+    if (C_LoadReport* report = context.checkReport()) report->number(element, text, std::string(subject), false);
     return text::wtof(text);
 }
 
@@ -41,25 +44,54 @@ std::vector<WString> keywordWords(const C_KeywordSet& set) {
 }
 
 const C_Keyword* readKeyword(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& value,
-                             const C_KeywordSet& set, const std::string& subject, const std::string& what,
-                             const std::string& consequence) {
+                             const C_KeywordSet& set, std::string_view subject, std::string_view what,
+                             std::string_view consequence) {
     const C_Keyword* keyword = set.find(value);
     if (!keyword)
         if (C_LoadReport* report = context.checkReport())
-            report->notAWord(element, subject, value, keywordWords(set), what, consequence);
+            report->notAWord(element, std::string(subject), value, keywordWords(set), std::string(what),
+                             std::string(consequence));
     return keyword;
 }
 
 WString readName(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view attribute,
-                 const std::string& what) {
+                 std::string_view what) {
     WString name = attribute.empty() ? element.text() : element.attribute(attribute);
     if (C_LoadReport* report = context.checkReport()) {
         const WString raw = attribute.empty() ? element.untrimmedText() : element.untrimmedAttribute(attribute);
         if (!name.empty() && raw != name)
-            report->problem(element, "the blanks around " + what + " \"" + text::toUtf8(raw) +
+            report->problem(element, "the blanks around " + std::string(what) + " \"" + text::toUtf8(raw) +
                                          "\" are dropped: the name is \"" + text::toUtf8(name) + "\"");
     }
     return name;
+}
+
+void reportUnresolved(const C_LoadContext& context, const CXmlNodeWrapper& element, std::string_view subject,
+                      const WString& name, std::u16string_view recordElement, std::string_view what,
+                      std::string_view consequence) {
+    if (C_LoadReport* report = context.checkReport())
+        report->unresolved(element, std::string(subject), name, recordElement, std::string(what),
+                           std::string(consequence));
+}
+
+CXmlNodeWrapper requireChild(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view name,
+                             const char* method, const char* refusal) {
+    CXmlNodeWrapper child = element.child(name);
+    if (child.isNull()) {
+        reportMissingChild(context, element, name, kFileFails);
+        context.fail(element, method, refusal);
+    }
+    return child;
+}
+
+C_CfgKey* requireKey(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& name,
+                     std::string_view subject, const char* method, const char* refusal) {
+    C_CfgKey* key = context.findKey(name);
+    if (!key) {
+        reportUnresolved(context, element, subject, name, u"Key", "key", kFileFails);
+        context.fail(element, method, refusal);
+    }
+    return key;
 }
 
 int32_t readIntegerElement(const C_LoadContext& context, const CXmlNodeWrapper& element) {

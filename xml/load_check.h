@@ -11,6 +11,7 @@
 
 #include "xml/keywords.h"
 #include "xml/load_context.h"
+#include "xml/xml_wrapper.h"
 
 // What a refusal means for the file.
 extern const char* const kFileFails;  // ": the file does not load"
@@ -26,24 +27,46 @@ void reportMissingAttribute(const C_LoadContext& context, const CXmlNodeWrapper&
 void reportMissingChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view child,
                         const std::string& consequence);
 
+// The words of a check's message are views, so that the module's own load,
+// which says nothing, makes no string of them.
+
 // A whole number or a real as the module reads it (the runtime's _wtoi and
 // _wtof); a check hears of one not written as such.
 int32_t readInteger(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
-                    const std::string& subject);
+                    std::string_view subject);
 double readReal(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
-                const std::string& subject);
+                std::string_view subject);
 
 // The keyword of set that value spells, or null; a check hears of a value
 // that spells none.
 const C_Keyword* readKeyword(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& value,
-                             const C_KeywordSet& set, const std::string& subject, const std::string& what,
-                             const std::string& consequence);
+                             const C_KeywordSet& set, std::string_view subject, std::string_view what,
+                             std::string_view consequence);
 
 // A name read from an attribute (attribute non-empty) or from the element's
 // text, as the module reads it, trimmed; a check hears of the blanks that
 // reading dropped ("the blanks around name ..."), what naming the name.
 WString readName(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view attribute,
-                 const std::string& what);
+                 std::string_view what);
+
+// name, read from element, names no record of the kind loaded from
+// recordElement elements (u"Key"); for a check, worded as the report's
+// unresolved().
+void reportUnresolved(const C_LoadContext& context, const CXmlNodeWrapper& element, std::string_view subject,
+                      const WString& name, std::u16string_view recordElement, std::string_view what,
+                      std::string_view consequence);
+
+// The child element called name that element must have; when it has none
+// (no node), a check hears "<element> needs a <name>: the file does not
+// load" and the load refuses element with method's refusal.
+CXmlNodeWrapper requireChild(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view name,
+                             const char* method, const char* refusal);
+
+// The key called name, which element gives (read with readName, as "key
+// name"); when no key has it (null), a check hears so for subject ("<Key1>")
+// and the load refuses element with method's refusal.
+C_CfgKey* requireKey(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& name,
+                     std::string_view subject, const char* method, const char* refusal);
 
 // The words of a keyword set, for a check's message.
 std::vector<WString> keywordWords(const C_KeywordSet& set);

@@ -100,6 +100,10 @@ public:
                             const std::string& consequence) = 0;
     // element holds a macro text, for subject ("<Content> DOWN text").
     virtual void macroText(const CXmlNodeWrapper& element, const WString& text, const std::string& subject) = 0;
+    // The file at path that element names, looked for in the host's data
+    // directory, is not there; what is its kind ("plug-in library").
+    virtual void missingFile(const CXmlNodeWrapper& element, const std::string& what, const WString& path,
+                             const WString& dataDirectory, const std::string& consequence) = 0;
     // A number as the check's messages write it: 600000 as "600,000".
     virtual std::string groupedNumber(int64_t value) const = 0;
 

@@ -13,9 +13,7 @@
 #include "keys/key_keywords.h"
 #include "keys/key_loader.h"
 #include "keys/trigger_worker.h"
-#include "motion/acc_action.h"
 #include "macro_check.h"
-#include "motion/motion_keywords.h"
 #include "nearest.h"
 #include "platform/text.h"
 
@@ -46,8 +44,6 @@ CheckReport checkSettingsFile(const std::string&, const std::string&) {
 #include <unistd.h>
 
 #include "keys/cfg_key.h"
-#include "motion/acc_setting.h"
-#include "motion/range_trigger.h"
 #include "module_store.h"
 #include "platform/platform.h"
 #include "platform/posix/libxml2_parser.h"
@@ -266,6 +262,13 @@ public:
 
     std::string groupedNumber(int64_t value) const override { return ::groupedNumber(value); }
 
+    void missingFile(const CXmlNodeWrapper& element, const std::string& what, const WString& path,
+                     const WString& dataDirectory, const std::string& consequence) override {
+        const std::string directory = dataDirectory.empty() ? "." : text::toUtf8(dataDirectory);
+        problem(element, "no " + what + " " + quoted(text::toUtf8(path)) + " (the data directory is " +
+                             quoted(directory) + ", --data-dir names another)" + consequence);
+    }
+
     void loaded(const CXmlNodeWrapper& element, const void* record) override {
         places_[record] = {element.line(), label(element), nameOf(element)};
         const WString name = element.attribute(u"name");
@@ -452,9 +455,6 @@ public:
         for (xmlNode* n : elementChildren(root, "KeyTriggerSetting")) triggerSetting(n);
         if (xmlNode* list = firstChild(root, "KeyList"))
             for (xmlNode* n : elementChildren(list, "Key")) key(n);
-        for (xmlNode* n : elementChildren(root, "KeyRangeTrigger")) rangeTrigger(n);
-        for (xmlNode* n : elementChildren(root, "AccSetting")) accSetting(n);
-        for (xmlNode* n : elementChildren(root, "FuzzyModule")) fuzzyModule(n);
         if (xmlNode* id = firstChild(root, "JoyStickHardwareId")) hardwareId(id);
     }
 
@@ -501,9 +501,6 @@ private:
         for (xmlNode* n : elementChildren(root_, "KeyTriggerSetting")) define(settings_, n);
         if (xmlNode* list = firstChild(root_, "KeyList"))
             for (xmlNode* n : elementChildren(list, "Key")) define(keys_, n);
-        for (xmlNode* n : elementChildren(root_, "KeyRangeTrigger")) define(rangeTriggers_, n);
-        for (xmlNode* n : elementChildren(root_, "AccSetting")) define(accSettings_, n);
-        for (xmlNode* n : elementChildren(root_, "FuzzyModule")) define(fuzzyModules_, n);
         if (xmlNode* list = firstChild(root_, "ViewList"))
             for (xmlNode* n : elementChildren(list, "View")) define(views_, n);
     }
@@ -770,111 +767,6 @@ private:
                                 ": each click takes longer than the pause between clicks");
     }
 
-    void rangeTrigger(xmlNode* n) {
-        requiredName(n, "name", kLoadFails);
-        const std::string mode = trim(rawAttribute(n, "mode"));
-        int32_t value = 0;
-        integerChild(n, "RepeatTime", value);
-        integerChild(n, "LoopCycle", value);
-        const C_Keyword* k = nullptr;
-        if (mode.empty())
-            report(n, "<KeyRangeTrigger> needs a mode attribute" + std::string(kLoadFails));
-        else
-            k = keyword(n, mode, kRangeTriggerModes, "mode", "a range trigger mode", kLoadFails);
-        const bool symmetric = k && k->value == RANGE_TRIGGER_SYMMETRIC;
-        if (symmetric)
-            for (const char* which : {"Key1", "Key2"})
-                if (xmlNode* c = required(n, which, kLoadFails))
-                    keyRef(c, rawText(c), "<" + std::string(which) + ">", kLoadFails);
-        xmlNode* setting = required(n, "RangeSetting", kLoadFails);
-        if (!setting) return;
-        const std::vector<xmlNode*> ranges = elementChildren(setting, "Range");
-        if (ranges.empty()) report(setting, "<RangeSetting> holds no <Range>" + std::string(kLoadFails));
-        for (xmlNode* r : ranges) {
-            if (!symmetric) {
-                if (!hasAttribute(r, "key") || trim(rawAttribute(r, "key")).empty())
-                    report(r, "<Range> needs a key attribute" + std::string(kLoadFails));
-                else
-                    keyRef(r, rawAttribute(r, "key"), "<Range key=...>", kLoadFails);
-            }
-            rangeText(r, elementText(r));
-        }
-    }
-
-    void rangeText(xmlNode* r, const std::string& value) {
-        if (value.empty()) {
-            report(r, "<Range> is empty: Invalid RangeSetting" + std::string(kLoadFails));
-            return;
-        }
-        std::vector<std::string> fields;
-        size_t i = 0;
-        while (i < value.size()) {
-            while (i < value.size() && value[i] == ':') ++i;
-            size_t end = value.find(':', i);
-            if (end == std::string::npos) end = value.size();
-            if (end > i) fields.push_back(value.substr(i, end - i));
-            i = end;
-        }
-        if (fields.size() < 4) {
-            report(r, "<Range> " + quoted(value) + " needs four numbers, low:high:onTime:offTime" + kLoadFails);
-            return;
-        }
-        static const char* const kFields[] = {"low", "high", "onTime", "offTime"};
-        for (size_t f = 0; f < 4; ++f) integer(r, fields[f], "<Range> " + std::string(kFields[f]));
-    }
-
-    void accSetting(xmlNode* n) {
-        requiredName(n, "name", kLoadFails);
-        if (!hasAttribute(n, "rate") || trim(rawAttribute(n, "rate")).empty())
-            report(n, "<AccSetting> needs a rate attribute" + std::string(kLoadFails));
-        else
-            real(n, rawAttribute(n, "rate"), "rate");
-        for (const char* name : {"AccLowPassConst", "AccHighPassConst"})
-            if (xmlNode* c = required(n, name, kLoadFails)) real(c, elementText(c), "<" + std::string(name) + ">");
-        for (xmlNode* r : elementChildren(n, "RotateAxis")) {
-            const std::string axis = trim(rawAttribute(r, "axis"));
-            if (axis.empty())
-                report(r, "<RotateAxis> needs an axis attribute" + std::string(kLoadFails));
-            else
-                keyword(r, axis, kAccAxes, "axis", "an axis", kLoadFails);
-            real(r, elementText(r), "<RotateAxis>");
-        }
-        xmlNode* action = required(n, "Action", kLoadFails);
-        if (!action) return;
-        const std::string type = trim(rawAttribute(action, "type"));
-        if (type.empty()) {
-            report(action, "<Action> needs a type attribute" + std::string(kLoadFails));
-            return;
-        }
-        const C_Keyword* k = keyword(action, type, kAccActionTypes, "type", "an action type", kLoadFails);
-        if (!k) return;
-        if (k->value == ACC_ACTION_AXIS_RANGE_TRIGGER) {
-            if (xmlNode* axis = required(action, "Axis", kLoadFails))
-                keyword(axis, elementText(axis), kAccAxes, "<Axis>", "an axis", kLoadFails);
-            if (xmlNode* add = firstChild(action, "AddToAngle")) real(add, elementText(add), "<AddToAngle>");
-            if (xmlNode* trigger = required(action, "KeyRangeTrigger", kLoadFails)) {
-                resolves(trigger, rawText(trigger), rangeTriggers_, "KeyRangeTrigger", "<KeyRangeTrigger>", kLoadFails);
-            }
-            return;
-        }
-        if (xmlNode* c = required(action, "TriggerThreshold", kLoadFails)) real(c, elementText(c), "<TriggerThreshold>");
-        for (const char* name : {"TimeBetween2Action", "AdditionalDetectTime"})
-            if (xmlNode* c = required(action, name, kLoadFails)) integer(c, elementText(c), "<" + std::string(name) + ">");
-        if (xmlNode* c = firstChild(action, "Key")) keyRef(c, rawText(c), "<Key>", kLoadFails);
-        for (xmlNode* c : elementChildren(action, "Condition")) {
-            for (const char* bound : {"from", "to"}) {
-                if (trim(rawAttribute(c, bound)).empty())
-                    report(c, "<Condition> needs a " + std::string(bound) + " attribute" + kLoadFails);
-                else
-                    real(c, rawAttribute(c, bound), bound);
-            }
-            if (trim(rawAttribute(c, "key")).empty())
-                report(c, "<Condition> needs a key attribute" + std::string(kLoadFails));
-            else
-                keyRef(c, rawAttribute(c, "key"), "<Condition key=...>", kLoadFails);
-        }
-    }
-
     void hardwareId(xmlNode* n) {
         const std::string id = elementText(n);
         if (!isJoyStickHardwareId(wide(id)))
@@ -884,25 +776,6 @@ private:
                           kLoadFails);
     }
 
-    void fuzzyModule(xmlNode* n) {
-        requiredName(n, "name", kLoadFails);
-        const std::string file = rawAttribute(n, "module");
-        if (file.empty()) {
-            report(n, "<FuzzyModule> needs a module attribute" + std::string(kLoadFails));
-            return;
-        }
-        // Found as the module finds it: in the data directory, with the
-        // system's extension when the name has none.
-        std::string path = (dataDirectory_.empty() ? std::string(".") : dataDirectory_) + "/" + file;
-        const size_t slash = path.rfind('/'), dot = path.rfind('.');
-        if (dot == std::string::npos || dot < slash) path += ".so";
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            report(n, "no plug-in library " + quoted(path) + " (the data directory is " +
-                          quoted(dataDirectory_.empty() ? "." : dataDirectory_) +
-                          ", --data-dir names another): Load module failed" + kLoadFails);
-    }
-
     struct TriggerTimes {
         int32_t mode = TRIGGER_MODE_NORMAL, firstTime = 500, repeatTime = 30, clickTime = 20;
     };
@@ -910,7 +783,7 @@ private:
     std::vector<CheckFinding>& findings_;
     std::string dataDirectory_;
     xmlNode* root_ = nullptr;
-    Defined objects_, settings_, keys_, rangeTriggers_, accSettings_, fuzzyModules_, views_;
+    Defined objects_, settings_, keys_, views_;
     std::map<std::string, TriggerTimes> triggerTimes_;
 };
 
