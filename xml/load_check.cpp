@@ -9,28 +9,28 @@ std::string elementName(const CXmlNodeWrapper& element) { return text::toUtf8(el
 }  // namespace
 
 void reportMissingAttribute(const C_LoadContext& context, const CXmlNodeWrapper& element,
-                            std::u16string_view attribute, const std::string& consequence) {
+                            std::u16string_view attribute, std::string_view consequence) {
     if (C_LoadReport* report = context.checkReport())
         report->problem(element, "<" + elementName(element) + "> needs a " + text::toUtf8(WString(attribute)) +
-                                     " attribute" + consequence);
+                                     " attribute" + std::string(consequence));
 }
 
 void reportMissingChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view child,
-                        const std::string& consequence) {
+                        std::string_view consequence) {
     if (C_LoadReport* report = context.checkReport())
         report->problem(parent, "<" + elementName(parent) + "> needs a <" + text::toUtf8(WString(child)) + ">" +
-                                    consequence);
+                                    std::string(consequence));
 }
 
 int32_t readInteger(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
-                    const std::string& subject) {
-    if (C_LoadReport* report = context.checkReport()) report->number(element, text, subject, true);
+                    std::string_view subject) {
+    if (C_LoadReport* report = context.checkReport()) report->number(element, text, std::string(subject), true);
     return text::wtoi(text);
 }
 
 double readReal(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
-                const std::string& subject) {
-    if (C_LoadReport* report = context.checkReport()) report->number(element, text, subject, false);
+                std::string_view subject) {
+    if (C_LoadReport* report = context.checkReport()) report->number(element, text, std::string(subject), false);
     return text::wtof(text);
 }
 
@@ -41,23 +41,34 @@ std::vector<WString> keywordWords(const C_KeywordSet& set) {
 }
 
 const C_Keyword* readKeyword(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& value,
-                             const C_KeywordSet& set, const std::string& subject, const std::string& what,
-                             const std::string& consequence) {
+                             const C_KeywordSet& set, std::string_view subject, std::string_view what,
+                             std::string_view consequence) {
     const C_Keyword* keyword = set.find(value);
     if (!keyword)
         if (C_LoadReport* report = context.checkReport())
-            report->notAWord(element, subject, value, keywordWords(set), what, consequence);
+            report->notAWord(element, std::string(subject), value, keywordWords(set), std::string(what),
+                             std::string(consequence));
     return keyword;
 }
 
 WString readName(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view attribute,
-                 const std::string& what) {
+                 std::string_view what) {
     WString name = attribute.empty() ? element.text() : element.attribute(attribute);
     if (C_LoadReport* report = context.checkReport()) {
         const WString raw = attribute.empty() ? element.untrimmedText() : element.untrimmedAttribute(attribute);
         if (!name.empty() && raw != name)
-            report->problem(element, "the blanks around " + what + " \"" + text::toUtf8(raw) +
+            report->problem(element, "the blanks around " + std::string(what) + " \"" + text::toUtf8(raw) +
                                          "\" are dropped: the name is \"" + text::toUtf8(name) + "\"");
     }
     return name;
+}
+
+std::string groupedNumber(int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return value < 0 ? "-" + out : out;
 }

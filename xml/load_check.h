@@ -22,28 +22,32 @@ inline void reportProblem(const C_LoadContext& context, const CXmlNodeWrapper& e
 
 // "<Key> needs a name attribute" and "<DirPad> needs a <Type>", with the consequence.
 void reportMissingAttribute(const C_LoadContext& context, const CXmlNodeWrapper& element,
-                            std::u16string_view attribute, const std::string& consequence);
+                            std::u16string_view attribute, std::string_view consequence);
 void reportMissingChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view child,
-                        const std::string& consequence);
+                        std::string_view consequence);
 
 // A whole number or a real as the module reads it (the runtime's _wtoi and
-// _wtof); a check hears of one not written as such.
+// _wtof); a check hears of one not written as such. The texts of a message
+// are views, so that the module's own load builds no string for them.
 int32_t readInteger(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
-                    const std::string& subject);
+                    std::string_view subject);
 double readReal(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
-                const std::string& subject);
+                std::string_view subject);
 
 // The keyword of set that value spells, or null; a check hears of a value
 // that spells none.
 const C_Keyword* readKeyword(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& value,
-                             const C_KeywordSet& set, const std::string& subject, const std::string& what,
-                             const std::string& consequence);
+                             const C_KeywordSet& set, std::string_view subject, std::string_view what,
+                             std::string_view consequence);
 
 // A name read from an attribute (attribute non-empty) or from the element's
 // text, as the module reads it, trimmed; a check hears of the blanks that
 // reading dropped ("the blanks around name ..."), what naming the name.
 WString readName(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view attribute,
-                 const std::string& what);
+                 std::string_view what);
 
 // The words of a keyword set, for a check's message.
 std::vector<WString> keywordWords(const C_KeywordSet& set);
+
+// A number as text for messages: 65535 as "65,535".
+std::string groupedNumber(int64_t value);

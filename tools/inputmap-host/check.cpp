@@ -114,14 +114,6 @@ std::vector<std::string> keywordTexts(const C_KeywordSet& set) {
     return out;
 }
 
-std::vector<std::string> keyTypeNames() {
-    std::vector<std::string> names;
-    for (const C_KeyTypeEntry& entry : standardKeyTypes()) names.push_back(text::toUtf8(entry.name));
-    // The joystick's type joins the table in the store, after String.
-    names.insert(std::find(names.begin(), names.end(), "String") + 1, text::toUtf8(kJoystickKeyTypeName));
-    return names;
-}
-
 void collectError(void* context, xmlErrorPtr error) {
     if (!error || error->level == XML_ERR_WARNING) return;
     auto* findings = static_cast<std::vector<CheckFinding>*>(context);
@@ -249,21 +241,41 @@ public:
     void unresolved(const CXmlNodeWrapper& element, const std::string& subject, const WString& name,
                     std::u16string_view recordElement, const std::string& what,
                     const std::string& consequence) override {
-        const std::string shown = text::toUtf8(name);
-        std::vector<std::string> known;
-        auto it = namesByElement_.find(text::toUtf8(WString(recordElement)));
-        if (it != namesByElement_.end()) known.assign(it->second.begin(), it->second.end());
-        std::string message = subject + (shown.empty() ? " names no " + what : " " + quoted(shown) + " names no " + what);
-        const std::string suggestion = nearestName(shown, known);
-        if (!suggestion.empty())
-            message += " (did you mean " + quoted(suggestion) + "?)";
-        else if (!known.empty() && known.size() <= 8)
-            message += "; the " + what + "s are " + listOfNames(known, true);
-        problem(element, message + consequence);
+        problem(element, unresolvedMessage(subject, name, recordElement, what) + consequence);
     }
 
     void macroText(const CXmlNodeWrapper& element, const WString& textValue, const std::string& subject) override {
         for (const std::string& warning : checkMacroText(textValue, hostKeyScan())) problem(element, subject + ": " + warning);
+    }
+
+    void unmatched(const CXmlNodeWrapper& element, const std::string& message, const WString& name,
+                   const std::vector<WString>& names, const std::string& before, const std::string& after) override {
+        std::vector<std::string> candidates;
+        for (const WString& n : names) candidates.push_back(text::toUtf8(n));
+        const std::string suggestion = nearestName(text::toUtf8(name), candidates, true);
+        problem(element, suggestion.empty() ? message : message + " (did you mean " + before + suggestion + after + "?)");
+    }
+
+    void unresolvedLater(const CXmlNodeWrapper& element, const std::string& subject, const WString& name,
+                         std::u16string_view recordElement, const std::string& what,
+                         const std::string& consequence) override {
+        // Kept in its place among the values until the views have loaded.
+        later_.push_back({values.size(), nameOf(element), subject, name, WString(recordElement), what, consequence});
+        values.push_back(finding(element.line(), label(element), nameOf(element), ""));
+    }
+
+    // Once the store has loaded: the views named before they loaded that
+    // none is, said where the load met the name; the others dropped.
+    void lookUpViews(const C_Cfg& store) {
+        for (const LaterName& n : later_) {
+            if (store.findView(n.name)) continue;
+            CheckFinding& f = values[n.index];
+            f = finding(f.line, f.where, n.element,
+                        unresolvedMessage(n.subject, n.name, n.recordElement, n.what) + n.consequence);
+        }
+        values.erase(std::remove_if(values.begin(), values.end(), [](const CheckFinding& f) { return f.message.empty(); }),
+                     values.end());
+        later_.clear();
     }
 
     void loaded(const CXmlNodeWrapper& element, const void* record) override {
@@ -299,6 +311,31 @@ private:
     std::map<const void*, Place> places_;
     std::set<const void*> used_;
     std::map<std::string, std::set<std::string>> namesByElement_;  // the names loaded, by element name
+    // A name of a view, read before the views loaded, and its place in values.
+    struct LaterName {
+        size_t index;
+        std::string element, subject;
+        WString name, recordElement;
+        std::string what, consequence;
+    };
+    std::vector<LaterName> later_;
+
+    // subject names name, which no record loaded from recordElement elements
+    // has; with the likely one, or the few there are.
+    std::string unresolvedMessage(const std::string& subject, const WString& name, std::u16string_view recordElement,
+                                  const std::string& what) const {
+        const std::string shown = text::toUtf8(name);
+        std::vector<std::string> known;
+        auto it = namesByElement_.find(text::toUtf8(WString(recordElement)));
+        if (it != namesByElement_.end()) known.assign(it->second.begin(), it->second.end());
+        std::string message = subject + (shown.empty() ? " names no " + what : " " + quoted(shown) + " names no " + what);
+        const std::string suggestion = nearestName(shown, known);
+        if (!suggestion.empty())
+            message += " (did you mean " + quoted(suggestion) + "?)";
+        else if (!known.empty() && known.size() <= 8)
+            message += "; the " + what + "s are " + listOfNames(known, true);
+        return message;
+    }
 
     static std::string nameOf(const CXmlNodeWrapper& n) { return text::toUtf8(n.name()); }
 
@@ -409,15 +446,9 @@ public:
     void run(xmlNode* root) {
         root_ = root;
         collectNames();
-        startView();
-        for (xmlNode* n : elementChildren(root, "KeyTriggerObject")) triggerObject(n);
-        for (xmlNode* n : elementChildren(root, "KeyTriggerSetting")) triggerSetting(n);
-        if (xmlNode* list = firstChild(root, "KeyList"))
-            for (xmlNode* n : elementChildren(list, "Key")) key(n);
         for (xmlNode* n : elementChildren(root, "KeyRangeTrigger")) rangeTrigger(n);
         for (xmlNode* n : elementChildren(root, "AccSetting")) accSetting(n);
         for (xmlNode* n : elementChildren(root, "FuzzyModule")) fuzzyModule(n);
-        if (xmlNode* id = firstChild(root, "JoyStickHardwareId")) hardwareId(id);
         if (xmlNode* list = firstChild(root, "ViewList"))
             for (xmlNode* n : elementChildren(list, "View")) view(n);
     }
@@ -461,15 +492,11 @@ private:
     }
 
     void collectNames() {
-        for (xmlNode* n : elementChildren(root_, "KeyTriggerObject")) define(objects_, n);
-        for (xmlNode* n : elementChildren(root_, "KeyTriggerSetting")) define(settings_, n);
         if (xmlNode* list = firstChild(root_, "KeyList"))
             for (xmlNode* n : elementChildren(list, "Key")) define(keys_, n);
         for (xmlNode* n : elementChildren(root_, "KeyRangeTrigger")) define(rangeTriggers_, n);
         for (xmlNode* n : elementChildren(root_, "AccSetting")) define(accSettings_, n);
         for (xmlNode* n : elementChildren(root_, "FuzzyModule")) define(fuzzyModules_, n);
-        if (xmlNode* list = firstChild(root_, "ViewList"))
-            for (xmlNode* n : elementChildren(list, "View")) define(views_, n);
     }
 
     // Blanks around a name are dropped on reading: the name is without them.
@@ -554,185 +581,9 @@ private:
         return nullptr;
     }
 
-    void macroText(const xmlNode* n, const WString& textValue, const std::string& subject) {
-        for (const std::string& finding : checkMacroText(textValue, hostKeyScan())) report(n, subject + ": " + finding);
-    }
-
     // --- sections ---------------------------------------------------------
 
     static constexpr const char* kLoadFails = ": the file does not load";
-
-    void startView() {
-        xmlNode* start = firstChild(root_, "StartView");
-        if (!start) {
-            report(root_, "no <StartView>" + std::string(kLoadFails) + " (ERR:C_Cfg::load:No 'StartView')");
-            return;
-        }
-        resolves(start, rawText(start), views_, "view", "<StartView>",
-                 ": the module starts without a view and every input is dropped");
-    }
-
-    void triggerObject(xmlNode* n) { requiredName(n, "name", ": it gets the empty name"); }
-
-    void triggerSetting(xmlNode* n) {
-        const std::string name = requiredName(n, "name", ": it gets the empty name");
-        TriggerTimes times;
-        if (xmlNode* mode = required(n, "Mode", kLoadFails)) {
-            const C_Keyword* k = keyword(mode, elementText(mode), kTriggerModes, "<Mode>", "a trigger mode", kLoadFails);
-            if (k) times.mode = k->value;
-        }
-        integerChild(n, "FirstTime", times.firstTime);
-        integerChild(n, "RepeatTime", times.repeatTime);
-        integerChild(n, "ClickTime", times.clickTime);
-        if (!name.empty()) triggerTimes_.emplace(name, times);
-    }
-
-    void key(xmlNode* n) {
-        const std::string name = requiredName(n, "name", kLoadFails);
-        xmlNode* typeNode = required(n, "Type", kLoadFails);
-        if (!typeNode) return;
-        const std::string type = elementText(typeNode);
-        const std::vector<std::string> types = keyTypeNames();
-        if (std::find(types.begin(), types.end(), type) == types.end()) {
-            std::string message = "<Type> " + quoted(type) + " is not a key type; one of " + listOfNames(types);
-            const std::string suggestion = nearestName(type, types);
-            if (!suggestion.empty()) message += " (did you mean " + suggestion + "?)";
-            report(typeNode, message + kLoadFails);
-            return;
-        }
-        if (type == "SwitchView") {
-            if (xmlNode* viewNode = required(n, "View", kLoadFails)) {
-                resolves(viewNode, rawText(viewNode), views_, "view", "<View>",
-                         ": pressing it leaves the module without a view, and every input is dropped");
-            }
-            int32_t index = -1;
-            integerChild(n, "ViewIndex", index);
-        } else if (type == "JUXMouse") {
-            if (xmlNode* dir = required(n, "Dir", kLoadFails))
-                keyword(dir, elementText(dir), kMouseDirections, "<Dir>", "a direction", kLoadFails);
-        } else {
-            xmlNode* content = required(n, "Content", kLoadFails);
-            if (content) keyContent(n, content, type);
-        }
-        int32_t vibration = 0;
-        integerChild(n, "Vibration", vibration);
-        if (xmlNode* voice = firstChild(n, "PlayVoice")) {
-            const std::string file = elementText(voice);
-            struct stat st;
-            const std::string path = dataDirectory_ + "/" + file;
-            if (file.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                report(voice, "<PlayVoice>: no sound file " + quoted(path) + ": the press plays nothing");
-        }
-    }
-
-    void keyContent(xmlNode* keyNode, xmlNode* content, const std::string& type) {
-        const WString textValue = wide(elementText(content));
-        if (type == "String") {
-            if (textValue.empty()) report(content, "<Content> is empty: Create Key failed." + std::string(kLoadFails));
-            macroText(content, textValue, "<Content>");
-            keyTrigger(keyNode, -1);
-            return;
-        }
-        if (type == "VJ") {
-            joystickContent(content, textValue);
-            keyTrigger(keyNode, -1);
-            return;
-        }
-        bool down = false, up = false;
-        int32_t wait = 20;
-        for (const C_KeyContentPart& part : parseKeyContent(textValue)) {
-            const std::string partName = text::toUtf8(part.name);
-            if (partName == "WAIT" && type == "Click") {
-                wait = part.value ? integer(content, text::toUtf8(*part.value), "<Content> WAIT") : 0;
-                if (wait < 0) report(content, "<Content> WAIT: a negative wait counts as 0");
-                continue;
-            }
-            if (partName != "DOWN" && partName != "UP") {
-                std::string message = "<Content>: the part " + quoted(partName) + " is not " +
-                                      (type == "Click" ? "DOWN:, UP: or WAIT:" : "DOWN: or UP:") + " and is passed over";
-                if (!down && !up)
-                    message += " (did you mean DOWN:" + partName + "?)";
-                else
-                    message += "; a ',' ends a part: write {VKEY 188} to type a comma";
-                report(content, message);
-                continue;
-            }
-            if (!part.value) {
-                report(content, "<Content>: " + partName + ": without a text is passed over");
-                continue;
-            }
-            (partName == "DOWN" ? down : up) = true;
-            macroText(content, *part.value, "<Content> " + partName + " text");
-        }
-        if (type == "Button" && !down && !up)
-            report(content, "<Content> has neither a DOWN: nor an UP: text: Create Key failed." + std::string(kLoadFails));
-        if (type == "Click" && (!down || !up))
-            report(content, std::string("<Content> of a Click key needs both DOWN: and UP: texts (") +
-                                (down ? "UP" : "DOWN") + ": is missing): Create Key failed." + kLoadFails);
-        keyTrigger(keyNode, type == "Click" ? wait : -1);
-    }
-
-    // A joystick key's DOWN:script,UP:script, read as the key reads it.
-    void joystickContent(xmlNode* content, const WString& textValue) {
-        std::vector<std::string> known;
-        for (const WString& name : vjTokenNames()) known.push_back(text::toUtf8(name));
-        size_t steps = 0;
-        for (const C_KeyContentPart& part : parseKeyContent(textValue)) {
-            const std::string partName = text::toUtf8(part.name);
-            if (partName != "DOWN" && partName != "UP") {
-                std::string message = "<Content>: the part " + quoted(partName) + " is not DOWN: or UP: and is passed over";
-                const std::string suggestion = nearestName(partName, {"DOWN", "UP"}, true);
-                if (!suggestion.empty()) message += " (did you mean " + suggestion + ":?)";
-                report(content, message);
-                continue;
-            }
-            if (!part.value) {
-                report(content, "<Content>: " + partName + ": without a script is passed over");
-                continue;
-            }
-            int64_t waited = 0;
-            for (const VJToken& token : readVJTokens(*part.value)) {
-                const std::string tokenText = text::toUtf8(token.text);
-                if (!token.known) {
-                    std::string message = "<Content> " + partName + " script: {" + tokenText +
-                                          "} matches no joystick token and is passed over";
-                    const std::string suggestion = nearestName(tokenText, known, true);
-                    if (!suggestion.empty()) message += " (did you mean {" + suggestion + "}?)";
-                    report(content, message);
-                    continue;
-                }
-                ++steps;
-                if (token.step.code == VJ_WAIT && token.step.value > 0) waited += token.step.value;
-            }
-            if (waited >= 60000)
-                report(content, "<Content> " + partName + " script: its waits hold up the key for " +
-                                    groupedNumber(waited) + " ms (about " + groupedNumber(waited / 60000) +
-                                    " minutes)");
-        }
-        if (steps == 0)
-            report(content, "<Content> holds no joystick token in a DOWN: or UP: script: Create Key failed." +
-                                std::string(kLoadFails));
-    }
-
-    // A key's KeyTrigger; clickWait is the WAIT of a Click key, -1 else.
-    void keyTrigger(xmlNode* keyNode, int32_t clickWait) {
-        xmlNode* trigger = firstChild(keyNode, "KeyTrigger");
-        if (!trigger) return;
-        const std::string setting = rawAttribute(trigger, "setting");
-        const bool settingFound = resolves(trigger, setting, settings_, "KeyTriggerSetting",
-                                           "<KeyTrigger setting=...>", kLoadFails + std::string(" (Not-Found 'KeyTriggerSetting')"));
-        if (settingFound)
-            resolves(trigger, rawText(trigger), objects_, "KeyTriggerObject", "<KeyTrigger>",
-                     kLoadFails + std::string(" (Not-Found 'KeyTrigger')"));
-        if (!settingFound || clickWait < 0) return;
-        auto it = triggerTimes_.find(trim(setting));
-        if (it == triggerTimes_.end()) return;
-        const TriggerTimes& t = it->second;
-        if ((t.mode == TRIGGER_MODE_NORMAL || t.mode == TRIGGER_MODE_CLICK) && clickWait > t.repeatTime)
-            report(trigger, "the key's WAIT of " + std::to_string(clickWait) + " ms exceeds the RepeatTime of " +
-                                std::to_string(t.repeatTime) + " ms of its trigger setting " + quoted(trim(setting)) +
-                                ": each click takes longer than the pause between clicks");
-    }
 
     void rangeTrigger(xmlNode* n) {
         requiredName(n, "name", kLoadFails);
@@ -837,15 +688,6 @@ private:
             else
                 keyRef(c, rawAttribute(c, "key"), "<Condition key=...>", kLoadFails);
         }
-    }
-
-    void hardwareId(xmlNode* n) {
-        const std::string id = elementText(n);
-        if (!isJoyStickHardwareId(wide(id)))
-            report(n, "<JoyStickHardwareId> " + quoted(id) +
-                          " is not vid_XXXX&pid_XXXX with four hexadecimal digits each (write & as &amp;): Invalid "
-                          "'JoyStickHardwareId'" +
-                          kLoadFails);
     }
 
     void fuzzyModule(xmlNode* n) {
@@ -1032,15 +874,10 @@ private:
         }
     }
 
-    struct TriggerTimes {
-        int32_t mode = TRIGGER_MODE_NORMAL, firstTime = 500, repeatTime = 30, clickTime = 20;
-    };
-
     std::vector<CheckFinding>& findings_;
     std::string dataDirectory_;
     xmlNode* root_ = nullptr;
-    Defined objects_, settings_, keys_, rangeTriggers_, accSettings_, fuzzyModules_, views_;
-    std::map<std::string, TriggerTimes> triggerTimes_;
+    Defined keys_, rangeTriggers_, accSettings_, fuzzyModules_;
 };
 
 // The module's own load of the file, on a platform of its own that records
@@ -1055,6 +892,7 @@ bool loadAsTheModuleDoes(const std::string& path, const std::string& dataDirecto
     {
         C_Cfg store(text::fromUtf8(dataDirectory));
         loads = store.check(text::fromUtf8(path), report) == 0;
+        report.lookUpViews(store);
         WholeFile(store, report, wholeFile).run();
     }  // its workers and plug-ins gone before the platform they use
     platform::setServices(nullptr);
