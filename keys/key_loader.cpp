@@ -55,6 +55,22 @@ struct C_KeyLoadScratch {
 
 namespace {
 
+// The module refuses a key at its first failure; a check reads on to the
+// key's other problems but refuses the key only once.
+class KeyRefusal {
+public:
+    explicit KeyRefusal(const C_LoadContext& context) : context_(context) {}
+    int32_t operator()(const CXmlNodeWrapper& element, const std::string& message) {
+        if (refused_) return -1;
+        refused_ = true;
+        return context_.fail(element, kLoadKey, message);
+    }
+
+private:
+    const C_LoadContext& context_;
+    bool refused_ = false;
+};
+
 // What a Click key's WAIT means for the trigger setting it is handed to: a
 // click that takes longer than the pause between clicks.
 void checkClickWait(const C_LoadContext& context, const CXmlNodeWrapper& trigger, int32_t clickWait,
@@ -68,8 +84,8 @@ void checkClickWait(const C_LoadContext& context, const CXmlNodeWrapper& trigger
 }
 
 // The KeyTrigger of an action key: the setting and the worker it is handed to.
-int32_t loadKeyTrigger(const CXmlNodeWrapper& trigger, const C_LoadContext& context, int32_t clickWait,
-                       C_KeyLoadScratch& scratch, C_CfgKey& key) {
+int32_t loadKeyTrigger(const CXmlNodeWrapper& trigger, const C_LoadContext& context, KeyRefusal& refuse,
+                       int32_t clickWait, C_KeyLoadScratch& scratch, C_CfgKey& key) {
     C_LoadReport* const checking = context.checkReport();
     trigger.attributeInto(u"setting", scratch.attribute);
     if (checking) readName(context, trigger, u"setting", "KeyTriggerSetting name");
@@ -78,7 +94,7 @@ int32_t loadKeyTrigger(const CXmlNodeWrapper& trigger, const C_LoadContext& cont
         if (checking)
             checking->unresolved(trigger, "<KeyTrigger setting=...>", scratch.attribute, u"KeyTriggerSetting",
                                  "KeyTriggerSetting", kFileFails + std::string(" (Not-Found 'KeyTriggerSetting')"));
-        return context.fail(trigger, kLoadKey, "Not-Found 'KeyTriggerSetting'");
+        return refuse(trigger, "Not-Found 'KeyTriggerSetting'");
     }
     int32_t result = 0;
     trigger.textInto(scratch.text);
@@ -88,41 +104,43 @@ int32_t loadKeyTrigger(const CXmlNodeWrapper& trigger, const C_LoadContext& cont
         if (checking)
             checking->unresolved(trigger, "<KeyTrigger>", scratch.text, u"KeyTriggerObject", "KeyTriggerObject",
                                  kFileFails + std::string(" (Not-Found 'KeyTrigger')"));
-        result = context.fail(trigger, kLoadKey, "Not-Found 'KeyTrigger'");
+        result = refuse(trigger, "Not-Found 'KeyTrigger'");
     }
     if (checking) checkClickWait(context, trigger, clickWait, *key.triggerSetting);
     return result;
 }
 
 int32_t loadAction(const CXmlNodeWrapper& element, const CXmlNodeWrapper (&children)[KEY_CHILDREN],
-                   const C_KeyTypeEntry& type, const C_LoadContext& context, C_KeyLoadScratch& scratch, C_CfgKey& key) {
+                   const C_KeyTypeEntry& type, const C_LoadContext& context, KeyRefusal& refuse,
+                   C_KeyLoadScratch& scratch, C_CfgKey& key) {
     // A type the build knows by name but cannot play.
-    if (!type.create) return context.fail(children[TYPE], kLoadKey, "Un-Support '" + text::toUtf8(type.name) + "'");
+    if (!type.create) return refuse(children[TYPE], "Un-Support '" + text::toUtf8(type.name) + "'");
     const CXmlNodeWrapper& content = children[CONTENT];
     if (content.isNull()) {
         reportMissingChild(context, element, u"Content", kFileFails);
-        return context.fail(element, kLoadKey, "No 'Content'");
+        return refuse(element, "No 'Content'");
     }
     content.textInto(scratch.text);
     const int32_t clickWait = context.checkReport() && type.check ? type.check(context, content, scratch.text) : -1;
     int32_t result = 0;
     key.action = type.create(scratch.text);
     if (!key.action || key.action->isEmpty()) {
-        result = context.fail(content, kLoadKey, "Create Key failed.");
+        result = refuse(content, "Create Key failed.");
         if (!context.checkReport()) return result;  // a check reads the trigger too
     }
     const CXmlNodeWrapper& trigger = children[KEY_TRIGGER];
-    if (!trigger.isNull() && loadKeyTrigger(trigger, context, clickWait, scratch, key) != 0) result = -1;
+    if (!trigger.isNull() && loadKeyTrigger(trigger, context, refuse, clickWait, scratch, key) != 0) result = -1;
     return result;
 }
 
 int32_t loadSwitchView(const CXmlNodeWrapper& element, const CXmlNodeWrapper (&children)[KEY_CHILDREN],
-                       const C_LoadContext& context, C_KeyLoadScratch& scratch, C_CfgKey& key) {
+                       const C_LoadContext& context, KeyRefusal& refuse, C_KeyLoadScratch& scratch,
+                       C_CfgKey& key) {
     const CXmlNodeWrapper& view = children[VIEW];
     int32_t result = 0;
     if (view.isNull()) {
         reportMissingChild(context, element, u"View", kFileFails);
-        result = context.fail(element, kLoadKey, "No 'View'");
+        result = refuse(element, "No 'View'");
         if (!context.checkReport()) return result;  // a check reads the index too
     } else {
         key.switchView = std::make_unique<C_CfgSwitchView>();
@@ -142,19 +160,19 @@ int32_t loadSwitchView(const CXmlNodeWrapper& element, const CXmlNodeWrapper (&c
 }
 
 int32_t loadMouseStep(const CXmlNodeWrapper& element, const CXmlNodeWrapper (&children)[KEY_CHILDREN],
-                      const C_KeyListLoad& load, C_KeyLoadScratch& scratch, C_CfgKey& key) {
+                      const C_KeyListLoad& load, KeyRefusal& refuse, C_KeyLoadScratch& scratch, C_CfgKey& key) {
     const C_LoadContext& context = load.context;
     // The stepper and its thread exist from the first such key on.
     key.mouseStepper = &load.mouseStepper();
     const CXmlNodeWrapper& dir = children[DIR];
     if (dir.isNull()) {
         reportMissingChild(context, element, u"Dir", kFileFails);
-        return context.fail(element, kLoadKey, "No 'Dir'");
+        return refuse(element, "No 'Dir'");
     }
     dir.textInto(scratch.text);
     const C_Keyword* direction =
         readKeyword(context, dir, scratch.text, kMouseDirections, "<Dir>", "a direction", kFileFails);
-    if (!direction) return context.fail(dir, kLoadKey, "Unknown 'Dir'");
+    if (!direction) return refuse(dir, "Unknown 'Dir'");
     key.direction = direction->value;
     return 0;
 }
@@ -164,11 +182,12 @@ int32_t loadKeyWith(const CXmlNodeWrapper& element, const C_KeyListLoad& load, C
     const C_LoadContext& context = load.context;
     // A check reads on past a refusal, to the rest of the key's problems.
     C_LoadReport* const checking = context.checkReport();
+    KeyRefusal refuse(context);
     int32_t result = 0;
     key.name = readName(context, element, u"name", "name");
     if (key.name.empty()) {
         reportMissingAttribute(context, element, u"name", kFileFails);
-        result = context.fail(element, kLoadKey, "No 'name'");
+        result = refuse(element, "No 'name'");
         if (!checking) return result;
     }
     CXmlNodeWrapper children[KEY_CHILDREN];
@@ -176,24 +195,24 @@ int32_t loadKeyWith(const CXmlNodeWrapper& element, const C_KeyListLoad& load, C
     const CXmlNodeWrapper& typeElement = children[TYPE];
     if (typeElement.isNull()) {
         reportMissingChild(context, element, u"Type", kFileFails);
-        return context.fail(element, kLoadKey, "No 'type'");
+        return refuse(element, "No 'type'");
     }
     typeElement.textInto(scratch.text);
     const C_KeyTypeEntry* type = findType(load.types, scratch.text);
     if (!type) {
         if (checking)
             checking->notAWord(typeElement, "<Type>", scratch.text, typeNames(load.types), "a key type", kFileFails);
-        return context.fail(typeElement, kLoadKey, "Un-Support 'type'");
+        return refuse(typeElement, "Un-Support 'type'");
     }
     key.kind = type->type;
 
     int32_t kindResult = 0;
     if (isActionType(type->type))
-        kindResult = loadAction(element, children, *type, context, scratch, key);
+        kindResult = loadAction(element, children, *type, context, refuse, scratch, key);
     else if (type->type == KEY_TYPE_SWITCH_VIEW)
-        kindResult = loadSwitchView(element, children, context, scratch, key);
+        kindResult = loadSwitchView(element, children, context, refuse, scratch, key);
     else if (type->type == KEY_TYPE_JUX_MOUSE)
-        kindResult = loadMouseStep(element, children, load, scratch, key);
+        kindResult = loadMouseStep(element, children, load, refuse, scratch, key);
     if (kindResult != 0) {
         result = kindResult;
         if (!checking) return result;
