@@ -6,13 +6,6 @@
 #include <set>
 
 #include "xml/keywords.h"
-#include "joystick/joystick.h"
-#include "joystick/key_vj.h"
-#include "keys/key_content.h"
-#include "keys/key_factory.h"
-#include "keys/key_keywords.h"
-#include "keys/key_loader.h"
-#include "keys/trigger_worker.h"
 #include "motion/acc_action.h"
 #include "macro_check.h"
 #include "motion/motion_keywords.h"
@@ -267,14 +260,18 @@ public:
     // Once the store has loaded: the views named before they loaded that
     // none is, said where the load met the name; the others dropped.
     void lookUpViews(const C_Cfg& store) {
+        std::vector<bool> found(values.size(), false);
         for (const LaterName& n : later_) {
-            if (store.findView(n.name)) continue;
+            found[n.index] = store.findView(n.name) != nullptr;
+            if (found[n.index]) continue;
             CheckFinding& f = values[n.index];
             f = finding(f.line, f.where, n.element,
                         unresolvedMessage(n.subject, n.name, n.recordElement, n.what) + n.consequence);
         }
-        values.erase(std::remove_if(values.begin(), values.end(), [](const CheckFinding& f) { return f.message.empty(); }),
-                     values.end());
+        std::vector<CheckFinding> kept;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!found[i]) kept.push_back(std::move(values[i]));
+        values = std::move(kept);
         later_.clear();
     }
 
