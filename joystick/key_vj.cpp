@@ -116,7 +116,7 @@ size_t checkScript(C_LoadReport& report, const CXmlNodeWrapper& content, const s
     }
     if (waited >= kLongWait)
         report.problem(content, "<Content> " + part + " script: its waits hold up the key for " +
-                                    groupedNumber(waited) + " ms (about " + groupedNumber(waited / 60000) +
+                                    report.groupedNumber(waited) + " ms (about " + report.groupedNumber(waited / 60000) +
                                     " minutes)");
     return steps;
 }

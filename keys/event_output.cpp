@@ -13,13 +13,6 @@ void sleepFor(int32_t milliseconds) {
     platform::clock().sleep(milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0);
 }
 
-// Before each typed key: the one-time delay when set, else the standing one.
-void delayStep(C_KeyMacro& macro) {
-    if (macro.pendingDelay == 0) macro.pendingDelay = macro.keyDelay;
-    if (macro.pendingDelay > 0) sleepFor(macro.pendingDelay);
-    macro.pendingDelay = 0;
-}
-
 void numLockTap(uint32_t version) {
     platform::Input& in = platform::input();
     if ((version & 0x80000000u) == 0) {
@@ -53,13 +46,59 @@ bool isExtendedKey(uint8_t vk) {
 
 namespace {
 
+// The key events of one typed key, gathered while nothing is to wait between
+// them and sent in one go: no other thread's input comes in between, and the
+// input's lock is taken once. Sent as they come while a host explains the
+// trace, so that each line carries the phrases in force when it was made.
+class KeyEventRun {
+public:
+    KeyEventRun() : gather_(!platform::explaining()) {}
+    ~KeyEventRun() { flush(); }
+    KeyEventRun(const KeyEventRun&) = delete;
+    KeyEventRun& operator=(const KeyEventRun&) = delete;
+
+    void send(uint8_t vk, uint8_t scan, uint32_t flags) {
+        if (!gather_) {
+            platform::input().keybdEvent(vk, scan, flags);
+            return;
+        }
+        if (count_ == kMost) flush();
+        events_[count_++] = platform::KeyEvent{vk, scan, flags};
+    }
+    // Before anything that waits or sends by another way.
+    void flush() {
+        if (count_ == 1)
+            platform::input().keybdEvent(events_[0].vk, events_[0].scan, events_[0].flags);
+        else if (count_ > 1)
+            platform::sendKeyEvents(events_, count_);
+        count_ = 0;
+    }
+
+private:
+    static constexpr size_t kMost = 16;
+    const bool gather_;
+    size_t count_ = 0;
+    platform::KeyEvent events_[kMost];
+};
+
+// Before each typed key: the one-time delay when set, else the standing one.
+void delayStep(C_KeyMacro& macro, KeyEventRun& run) {
+    if (macro.pendingDelay == 0) macro.pendingDelay = macro.keyDelay;
+    if (macro.pendingDelay > 0) {
+        run.flush();
+        sleepFor(macro.pendingDelay);
+    }
+    macro.pendingDelay = 0;
+}
+
 // sendKey, answering the scan code its events carry: typeKeyCode reads it once
 // for a key and its closing key-up.
-uint8_t pressKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
+uint8_t pressKey(C_KeyMacro& macro, KeyEventRun& run, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
     platform::Input& in = platform::input();
     const uint8_t scan = scanCodeOf(in, vk);
     if (macro.holdNextKey) {
         platform::TraceScope scope([&] { return "a press held for " + std::to_string(macro.keyDelay) + " ms"; });
+        run.flush();
         in.keybdEvent(vk, scan, 0);
         sleepFor(macro.keyDelay);
         in.keybdEvent(vk, scan, KEYEVENTF_KEYUP_FLAG);
@@ -67,58 +106,61 @@ uint8_t pressKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, 
         return scan;
     }
     if (vk == VK_NUMLOCK_KEY) {
+        run.flush();
         uint32_t version = in.getVersion();
         for (uint16_t i = 0; i < count; ++i) {
-            if (withDelay) delayStep(macro);
+            if (withDelay) delayStep(macro, run);
             numLockTap(version);
         }
         return scan;
     }
     uint32_t downFlags = isExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY_FLAG : 0;
     for (uint16_t i = 0; i < count; ++i) {
-        if (withDelay) delayStep(macro);
+        if (withDelay) delayStep(macro, run);
         platform::TraceScope scope([&] {
             return count > 1 ? "press " + std::to_string(i + 1) + " of " + std::to_string(count) : std::string();
         });
-        in.keybdEvent(vk, scan, downFlags);
+        run.send(vk, scan, downFlags);
         // This key-up carries the extended flag for every key, as the
         // receiving applications have always seen it.
-        if (withKeyUp) in.keybdEvent(vk, scan, KEYEVENTF_KEYUP_FLAG | KEYEVENTF_EXTENDEDKEY_FLAG);
+        if (withKeyUp) run.send(vk, scan, KEYEVENTF_KEYUP_FLAG | KEYEVENTF_EXTENDEDKEY_FLAG);
     }
     return scan;
 }
 
-void releaseKeyWith(uint8_t vk, uint8_t scan) {
-    uint32_t flags = KEYEVENTF_KEYUP_FLAG | (isExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY_FLAG : 0);
-    platform::input().keybdEvent(vk, scan, flags);
-}
+uint32_t releaseFlags(uint8_t vk) { return KEYEVENTF_KEYUP_FLAG | (isExtendedKey(vk) ? KEYEVENTF_EXTENDEDKEY_FLAG : 0); }
 
 }  // namespace
 
 void sendKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
-    pressKey(macro, vk, count, withKeyUp, withDelay);
+    KeyEventRun run;
+    pressKey(macro, run, vk, count, withKeyUp, withDelay);
 }
 
-void releaseKey(uint8_t vk) { releaseKeyWith(vk, scanCodeOf(platform::input(), vk)); }
+void releaseKey(uint8_t vk) {
+    platform::Input& in = platform::input();
+    in.keybdEvent(vk, scanCodeOf(in, vk), releaseFlags(vk));
+}
 
 void typeKeyCode(C_KeyMacro& macro, uint16_t code, uint16_t count) {
     const uint8_t vk = static_cast<uint8_t>(code & 0xFF);
     uint8_t shiftScan = 0, ctrlScan = 0, altScan = 0;
+    KeyEventRun run;
     {
         platform::TraceScope scope([] { return std::string("a modifier the key code holds"); });
-        if (code & KEYCODE_SHIFT) shiftScan = pressKey(macro, VK_SHIFT_KEY, 1, false, false);
-        if (code & KEYCODE_CTRL) ctrlScan = pressKey(macro, VK_CONTROL_KEY, 1, false, false);
-        if (code & KEYCODE_ALT) altScan = pressKey(macro, VK_MENU_KEY, 1, false, false);
+        if (code & KEYCODE_SHIFT) shiftScan = pressKey(macro, run, VK_SHIFT_KEY, 1, false, false);
+        if (code & KEYCODE_CTRL) ctrlScan = pressKey(macro, run, VK_CONTROL_KEY, 1, false, false);
+        if (code & KEYCODE_ALT) altScan = pressKey(macro, run, VK_MENU_KEY, 1, false, false);
     }
-    const uint8_t scan = pressKey(macro, vk, count, true, true);
+    const uint8_t scan = pressKey(macro, run, vk, count, true, true);
     {
         platform::TraceScope scope([] { return std::string("a modifier the key code holds"); });
-        if (code & KEYCODE_SHIFT) releaseKeyWith(VK_SHIFT_KEY, shiftScan);
-        if (code & KEYCODE_CTRL) releaseKeyWith(VK_CONTROL_KEY, ctrlScan);
-        if (code & KEYCODE_ALT) releaseKeyWith(VK_MENU_KEY, altScan);
+        if (code & KEYCODE_SHIFT) run.send(VK_SHIFT_KEY, shiftScan, releaseFlags(VK_SHIFT_KEY));
+        if (code & KEYCODE_CTRL) run.send(VK_CONTROL_KEY, ctrlScan, releaseFlags(VK_CONTROL_KEY));
+        if (code & KEYCODE_ALT) run.send(VK_MENU_KEY, altScan, releaseFlags(VK_MENU_KEY));
     }
     platform::TraceScope scope([] { return std::string("the closing key-up of every typed key"); });
-    releaseKeyWith(vk, scan);
+    run.send(vk, scan, releaseFlags(vk));
 }
 
 void releaseModifiers(C_KeyMacro& macro) {

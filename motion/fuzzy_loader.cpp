@@ -1,5 +1,6 @@
 #include "motion/fuzzy_loader.h"
 
+#include "xml/load_check.h"
 #include "xml/xml_wrapper.h"
 #include "motion/fuzzy_module.h"
 
@@ -40,22 +41,43 @@ int32_t loadViewFuzzy(const CXmlNodeWrapper& viewElement, const C_LoadContext& c
     static const char* const kMethod = "C_Cfg::loadViewFuzzy";
     CXmlNodeWrapper element = viewElement.child(u"Fuzzy");
     if (element.isNull()) return 0;
+    C_LoadReport* report = context.checkReport();
+    C_ReadOn reads(context);
+    // A check reads the action keys of a binding it refuses too.
+    auto fuzzy = std::make_unique<C_CfgViewFuzzy>();
     CXmlNodeWrapper moduleName = element.child(u"Module");
-    if (moduleName.isNull()) return context.fail(element, kMethod, "No 'Module'");
-    C_CfgFuzzyModule* module = context.findFuzzyModule(moduleName.text());
-    if (!module) return context.fail(moduleName, kMethod, "Not-Found 'Module'");
-    binding = std::make_unique<C_CfgViewFuzzy>();
-    binding->module = module;
+    if (moduleName.isNull()) {
+        reportMissingChild(context, element, u"Module", kFileFails);
+        if (!reads.next(context.fail(element, kMethod, "No 'Module'") == 0)) return -1;
+    } else {
+        const WString name = readName(context, moduleName, {}, "FuzzyModule name");
+        fuzzy->module = context.findFuzzyModule(name);
+        if (!fuzzy->module) {
+            if (report) report->unresolved(moduleName, "<Module>", name, u"FuzzyModule", "FuzzyModule", kFileFails);
+            if (!reads.next(context.fail(moduleName, kMethod, "Not-Found 'Module'") == 0)) return -1;
+        }
+    }
     CXmlNodeListWrapper actionKeys = element.children(u"ActionKey");
     for (int32_t i = 0; i < actionKeys.count(); ++i) {
         CXmlNodeWrapper actionKey = actionKeys.item(i);
         const WString result = actionKey.attribute(u"result");
-        if (result.empty()) return context.fail(actionKey, kMethod, "No 'result' in 'ActionKey'");
-        const WString keyName = actionKey.text();
-        if (keyName.empty()) return context.fail(actionKey, kMethod, "Invalid 'ActionKey'");
-        C_CfgKey* key = context.findKey(keyName);
-        if (!key) return context.fail(actionKey, kMethod, "Not-Found 'ActionKey'");
-        binding->actionKeys.emplace(text::wtoi(result), key);  // the first key of a result stays
+        if (result.empty()) {
+            reportMissingAttribute(context, actionKey, u"result", kFileFails);
+            if (!reads.next(context.fail(actionKey, kMethod, "No 'result' in 'ActionKey'") == 0)) return -1;
+        } else if (report) {
+            report->number(actionKey, result, "result", true);
+        }
+        const WString keyName = readName(context, actionKey, {}, "key name");
+        C_CfgKey* key = keyName.empty() ? nullptr : context.findKey(keyName);
+        if (!key) {
+            if (report) report->unresolved(actionKey, "<ActionKey>", keyName, u"Key", "key", kFileFails);
+            const char* refusal = keyName.empty() ? "Invalid 'ActionKey'" : "Not-Found 'ActionKey'";
+            if (!reads.next(context.fail(actionKey, kMethod, refusal) == 0)) return -1;
+            continue;
+        }
+        if (!result.empty()) fuzzy->actionKeys.emplace(text::wtoi(result), key);  // the first key of a result stays
     }
+    if (reads.failed()) return -1;
+    binding = std::move(fuzzy);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "pads/pad_area.h"
 #include "pads/touch_point.h"
 
 // Direction codes: the four direction bits, or none of them.
@@ -31,6 +32,8 @@ public:
     virtual int32_t getDir(int32_t x, int32_t y) const = 0;
     // The same code, and the deflections -127..127 (negative is left and up).
     virtual int32_t getDirAnalog(int32_t x, int32_t y, int32_t& horizontal, int32_t& vertical) const = 0;
+    // The smallest rectangle that holds every point of the pad.
+    virtual C_PadArea area() const = 0;
 
     // Follows one finger among the points of a touch call (count at least 1);
     // answers whether the direction (or an Analog pad's amounts) changed.
@@ -64,6 +67,11 @@ public:
           inRadius(inRadius),
           outRadius(outRadius) {}
 
+    C_PadArea area() const override {
+        return {int64_t(originX) - outRadius, int64_t(originY) - outRadius, int64_t(originX) + outRadius + 1,
+                int64_t(originY) + outRadius + 1};
+    }
+
     int32_t highBound, originX, originY, inRadius, outRadius;
 };
 
@@ -93,6 +101,7 @@ public:
                        int32_t yMargin);
     int32_t getDir(int32_t x, int32_t y) const override;
     int32_t getDirAnalog(int32_t x, int32_t y, int32_t& horizontal, int32_t& vertical) const override;
+    C_PadArea area() const override { return {originX, originY, int64_t(originX) + x3, int64_t(originY) + y3}; }
 
     int32_t originX, originY;
     int32_t x1, x2, x3;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "xml/load_check.h"
 #include "xml/xml_wrapper.h"
 #include "pads/pad_keywords.h"
 
@@ -18,28 +19,30 @@ bool refuse(const C_LoadContext& context, const CXmlNodeWrapper& element, const 
     return false;
 }
 
-std::string missing(const char16_t* name) { return "No '" + text::toUtf8(name) + "'"; }
+// A child the pad cannot do without; false (reported) when it is missing.
+bool needChild(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method,
+               const char16_t* name, CXmlNodeWrapper& child) {
+    child = element.child(name);
+    if (!child.isNull()) return true;
+    reportMissingChild(context, element, name, kFileFails);
+    return refuse(context, element, method, "No '" + text::toUtf8(name) + "'");
+}
 
 // A required integer child; false (reported) when it is missing.
 bool readRequired(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method,
                   const char16_t* name, int32_t& value) {
-    CXmlNodeWrapper child = element.child(name);
-    if (child.isNull()) return refuse(context, element, method, missing(name));
-    value = text::wtoi(child.text());
+    CXmlNodeWrapper child;
+    if (!needChild(context, element, method, name, child)) return false;
+    value = readIntegerElement(context, child);
     return true;
-}
-
-// An optional integer child; value keeps its default when it is missing.
-void readOptional(const CXmlNodeWrapper& element, const char16_t* name, int32_t& value) {
-    CXmlNodeWrapper child = element.child(name);
-    if (!child.isNull()) value = text::wtoi(child.text());
 }
 
 bool readSignalType(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method,
                     int32_t& signalType) {
-    CXmlNodeWrapper child = element.child(u"SignalType");
-    if (child.isNull()) return refuse(context, element, method, "No 'SignalType'");
-    const C_Keyword* kind = kPadSignalTypes.find(child.text());
+    CXmlNodeWrapper child;
+    if (!needChild(context, element, method, u"SignalType", child)) return false;
+    const C_Keyword* kind =
+        readKeyword(context, child, child.text(), kPadSignalTypes, "<SignalType>", "a signal type", kFileFails);
     if (!kind) return refuse(context, child, method, "Un-Support 'SignalType'");
     signalType = kind->value;
     return true;
@@ -47,49 +50,50 @@ bool readSignalType(const C_LoadContext& context, const CXmlNodeWrapper& element
 
 bool readOrigin(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method, int32_t& x,
                 int32_t& y) {
-    CXmlNodeWrapper child = element.child(u"Origin");
-    if (child.isNull()) return refuse(context, element, method, "No 'Origin'");
-    if (parseOrigin(child.text(), x, y) != 0) return refuse(context, child, method, "Invalid 'Origin'");
-    return true;
+    CXmlNodeWrapper child;
+    if (!needChild(context, element, method, u"Origin", child)) return false;
+    return loadOrigin(child, context, method, x, y) == 0;
 }
 
 int32_t readPadKeys(const CXmlNodeWrapper& element, const char* method, const C_LoadContext& context, C_PadKeys& keys) {
-    CXmlNodeWrapper setting = element.child(u"KeySetting");
-    if (setting.isNull()) return context.fail(element, method, "No 'KeySetting'");
+    CXmlNodeWrapper setting;
+    if (!needChild(context, element, method, u"KeySetting", setting)) return -1;
     return loadPadKeySetting(setting, context, keys);
 }
 
 int32_t loadDirPad(const CXmlNodeWrapper& element, const C_LoadContext& context, C_CfgDirPad& pad) {
-    CXmlNodeWrapper type = element.child(u"Type");
-    if (type.isNull()) return context.fail(element, kLoadDirPad, "No 'Type'");
+    CXmlNodeWrapper type;
+    if (!needChild(context, element, kLoadDirPad, u"Type", type)) return -1;
     // Any other shape makes an entry without geometry and keys, which does nothing.
-    const C_Keyword* shape = kDirPadShapes.find(type.text());
+    const C_Keyword* shape =
+        readKeyword(context, type, type.text(), kDirPadShapes, "<Type>", "a pad shape", ": the pad does nothing");
     if (!shape) return 0;
     const bool circle = shape->value == DIR_PAD_CIRCLE, square = shape->value == DIR_PAD_SQUARE;
 
+    C_ReadOn reads(context);
     int32_t signalType = PAD_SIGNAL_DIGITAL, originX = 0, originY = 0;
-    if (!readSignalType(context, element, kLoadDirPad, signalType) ||
-        !readOrigin(context, element, kLoadDirPad, originX, originY))
+    if (!reads.next(readSignalType(context, element, kLoadDirPad, signalType)) ||
+        !reads.next(readOrigin(context, element, kLoadDirPad, originX, originY)))
         return -1;
     if (square) {
         int32_t w1 = 0, w2 = 0, w3 = 0, h1 = 0, h2 = 0, h3 = 0, xMargin = 0, yMargin = 0;
-        if (!readRequired(context, element, kLoadDirPad, u"Width1", w1) ||
-            !readRequired(context, element, kLoadDirPad, u"Width2", w2) ||
-            !readRequired(context, element, kLoadDirPad, u"Width3", w3) ||
-            !readRequired(context, element, kLoadDirPad, u"Height1", h1) ||
-            !readRequired(context, element, kLoadDirPad, u"Height2", h2) ||
-            !readRequired(context, element, kLoadDirPad, u"Height3", h3))
-            return -1;
-        readOptional(element, u"XMargin", xMargin);
-        readOptional(element, u"YMargin", yMargin);
+        const struct {
+            const char16_t* name;
+            int32_t* value;
+        } sizes[] = {{u"Width1", &w1},  {u"Width2", &w2},  {u"Width3", &w3},
+                     {u"Height1", &h1}, {u"Height2", &h2}, {u"Height3", &h3}};
+        for (const auto& size : sizes)
+            if (!reads.next(readRequired(context, element, kLoadDirPad, size.name, *size.value))) return -1;
+        readIntegerChild(context, element, u"XMargin", xMargin);
+        readIntegerChild(context, element, u"YMargin", yMargin);
         pad.ctrl = std::make_unique<C_PadDirCtrlSquare>(signalType, originX, originY, w1, w2, w3, h1, h2, h3, xMargin,
                                                         yMargin);
     } else {
         int32_t inRadius = 0, outRadius = 0, highBound = 0;
-        if (!readRequired(context, element, kLoadDirPad, u"InRadius", inRadius) ||
-            !readRequired(context, element, kLoadDirPad, u"OutRadius", outRadius))
+        if (!reads.next(readRequired(context, element, kLoadDirPad, u"InRadius", inRadius)) ||
+            !reads.next(readRequired(context, element, kLoadDirPad, u"OutRadius", outRadius)))
             return -1;
-        readOptional(element, u"HighBound", highBound);
+        readIntegerChild(context, element, u"HighBound", highBound);
         if (circle)
             pad.ctrl =
                 std::make_unique<C_PadDirCtrlCircle>(signalType, originX, originY, inRadius, outRadius, highBound);
@@ -97,33 +101,46 @@ int32_t loadDirPad(const CXmlNodeWrapper& element, const C_LoadContext& context,
             pad.ctrl = std::make_unique<C_PadDirCtrlFourWayCircle>(signalType, originX, originY, inRadius, outRadius,
                                                                    highBound);
     }
-    return readPadKeys(element, kLoadDirPad, context, pad);
+    reads.next(readPadKeys(element, kLoadDirPad, context, pad) == 0);
+    return reads.result();
 }
 
 int32_t loadTwoWayPad(const CXmlNodeWrapper& element, const C_LoadContext& context, C_CfgTwoWayPad& pad) {
-    CXmlNodeWrapper type = element.child(u"Type");
-    if (type.isNull()) return context.fail(element, kLoadTwoWayPad, "No 'Type'");
+    C_ReadOn reads(context);
+    CXmlNodeWrapper type;
+    if (!reads.next(needChild(context, element, kLoadTwoWayPad, u"Type", type))) return -1;
     int32_t signalType = PAD_SIGNAL_DIGITAL, originX = 0, originY = 0;
     int32_t width = 0, height = 0, midOffset = 0, midLength = 0, highBound = 0;
-    if (!readSignalType(context, element, kLoadTwoWayPad, signalType) ||
-        !readOrigin(context, element, kLoadTwoWayPad, originX, originY) ||
-        !readRequired(context, element, kLoadTwoWayPad, u"Width", width) ||
-        !readRequired(context, element, kLoadTwoWayPad, u"Height", height) ||
-        !readRequired(context, element, kLoadTwoWayPad, u"MidOffset", midOffset) ||
-        !readRequired(context, element, kLoadTwoWayPad, u"MidLength", midLength))
+    if (!reads.next(readSignalType(context, element, kLoadTwoWayPad, signalType)) ||
+        !reads.next(readOrigin(context, element, kLoadTwoWayPad, originX, originY)) ||
+        !reads.next(readRequired(context, element, kLoadTwoWayPad, u"Width", width)) ||
+        !reads.next(readRequired(context, element, kLoadTwoWayPad, u"Height", height)) ||
+        !reads.next(readRequired(context, element, kLoadTwoWayPad, u"MidOffset", midOffset)) ||
+        !reads.next(readRequired(context, element, kLoadTwoWayPad, u"MidLength", midLength)))
         return -1;
-    readOptional(element, u"HighBound", highBound);
+    readIntegerChild(context, element, u"HighBound", highBound);
     // The Type keyword is compared only once the values are read.
-    const C_Keyword* shape = kTwoWayPadShapes.find(type.text());
-    if (shape && shape->value == TWO_WAY_PAD_VERTICAL)
-        pad.ctrl = std::make_unique<C_PadTwoWayCtrlVertical>(signalType, originX, originY, width, height, midOffset,
-                                                             midLength, highBound);
-    else if (shape && shape->value == TWO_WAY_PAD_HORIZONTAL)
-        pad.ctrl = std::make_unique<C_PadTwoWayCtrlHorizon>(signalType, originX, originY, width, height, midOffset,
-                                                            midLength, highBound);
-    else
-        return context.fail(type, kLoadTwoWayPad, "Un-Support 'Type'");
-    return readPadKeys(element, kLoadTwoWayPad, context, pad);
+    if (!type.isNull()) {
+        const C_Keyword* shape = readKeyword(context, type, type.text(), kTwoWayPadShapes, "<Type>",
+                                             "a two-way pad shape", kFileFails);
+        if (shape && shape->value == TWO_WAY_PAD_VERTICAL)
+            pad.ctrl = std::make_unique<C_PadTwoWayCtrlVertical>(signalType, originX, originY, width, height,
+                                                                 midOffset, midLength, highBound);
+        else if (shape && shape->value == TWO_WAY_PAD_HORIZONTAL)
+            pad.ctrl = std::make_unique<C_PadTwoWayCtrlHorizon>(signalType, originX, originY, width, height,
+                                                                midOffset, midLength, highBound);
+        else if (!reads.next(refuse(context, type, kLoadTwoWayPad, "Un-Support 'Type'")))
+            return -1;
+    }
+    reads.next(readPadKeys(element, kLoadTwoWayPad, context, pad) == 0);
+    return reads.result();
+}
+
+// A pad that loaded: a check learns where it is, for what it says of the
+// pad later.
+template <class Pad>
+void noteLoaded(const C_LoadContext& context, const CXmlNodeWrapper& element, const Pad& pad) {
+    if (C_LoadReport* report = context.checkReport()) report->loaded(element, &pad);
 }
 
 }  // namespace
@@ -156,8 +173,10 @@ const C_ElementSchema kTwoWayPadElement{{},
                                          {u"HighBound"},
                                          {u"KeySetting", &kPadKeySettingElement}}};
 
-int32_t parseOrigin(const WString& text, int32_t& x, int32_t& y) {
-    WString pieces[2];
+namespace {
+
+// The first two non-empty pieces of "x,y" between commas; how many there are.
+size_t splitOrigin(const WString& text, WString (&pieces)[2]) {
     size_t found = 0, start = 0;
     while (found < 2 && start <= text.size()) {
         size_t comma = text.find(u',', start);
@@ -165,9 +184,30 @@ int32_t parseOrigin(const WString& text, int32_t& x, int32_t& y) {
         if (comma > start) pieces[found++] = text.substr(start, comma - start);
         start = comma + 1;
     }
-    if (found < 2) return -1;
+    return found;
+}
+
+}  // namespace
+
+int32_t parseOrigin(const WString& text, int32_t& x, int32_t& y) {
+    WString pieces[2];
+    if (splitOrigin(text, pieces) < 2) return -1;
     x = text::wtoi(pieces[0]);
     y = text::wtoi(pieces[1]);
+    return 0;
+}
+
+int32_t loadOrigin(const CXmlNodeWrapper& origin, const C_LoadContext& context, const char* method, int32_t& x,
+                   int32_t& y) {
+    const WString text = origin.text();
+    WString pieces[2];
+    if (splitOrigin(text, pieces) < 2) {
+        reportProblem(context, origin,
+                      "<Origin> \"" + text::toUtf8(text) + "\" needs two numbers, x,y: Invalid 'Origin'" + kFileFails);
+        return context.fail(origin, method, "Invalid 'Origin'");
+    }
+    x = readInteger(context, origin, pieces[0], "<Origin> x");
+    y = readInteger(context, origin, pieces[1], "<Origin> y");
     return 0;
 }
 
@@ -182,14 +222,21 @@ int32_t loadPadKeySetting(const CXmlNodeWrapper& keySetting, const C_LoadContext
         {u"DirL", &C_PadKeys::dirL, "Not-Found 'DirL'"},
         {u"DirR", &C_PadKeys::dirR, "Not-Found 'DirR'"},
     };
+    C_ReadOn reads(context);
     for (const auto& s : kSlots) {
         CXmlNodeWrapper child = keySetting.child(s.name);
         if (child.isNull()) continue;
-        C_CfgKey* key = context.findKey(child.text());
-        if (!key) return context.fail(child, kLoadPadKeySetting, s.notFound);
+        const WString name = readName(context, child, {}, "key name");
+        C_CfgKey* key = context.findKey(name);
+        if (!key) {
+            if (C_LoadReport* report = context.checkReport())
+                report->unresolved(child, "<" + text::toUtf8(s.name) + ">", name, u"Key", "key", kFileFails);
+            if (!reads.next(context.fail(child, kLoadPadKeySetting, s.notFound) == 0)) return -1;
+            continue;
+        }
         keys.*s.slot = key;
     }
-    return 0;
+    return reads.result();
 }
 
 int32_t loadDirPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& context,
@@ -203,6 +250,7 @@ int32_t loadDirPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& con
             if (!context.checkReport()) return -1;
             continue;
         }
+        noteLoaded(context, elements.item(i), *pad);
         dirPads.push_back(std::move(pad));
     }
     return failed ? -1 : 0;
@@ -219,6 +267,7 @@ int32_t loadTwoWayPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& 
             if (!context.checkReport()) return -1;
             continue;
         }
+        noteLoaded(context, elements.item(i), *pad);
         twoWayPads.push_back(std::move(pad));
     }
     return failed ? -1 : 0;

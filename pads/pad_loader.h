@@ -19,6 +19,11 @@ extern const C_ElementSchema kTwoWayPadElement;
 // integer; pieces after the second are ignored. 0, or -1 with fewer than two
 // pieces (x and y then unchanged).
 int32_t parseOrigin(const WString& text, int32_t& x, int32_t& y);
+// An Origin element read as parseOrigin reads its text; a check hears of a
+// text without two pieces and of pieces that are not numbers. 0, or -1
+// (refused for method) without two pieces.
+int32_t loadOrigin(const CXmlNodeWrapper& origin, const C_LoadContext& context, const char* method, int32_t& x,
+                   int32_t& y);
 
 // The optional DirU, DirD, DirL and DirR children of a pad's KeySetting, each
 // the name of a key; 0, or -1 at the first name that is not a key (reported).

@@ -32,6 +32,8 @@ public:
     bool onTouch(uint8_t count, const TouchPoint* points);
     // Back to idle with a zero amount; the owner is forgotten at the next touch.
     void reset();
+    // The rectangle of the pad.
+    C_PadArea area() const { return {originX, originY, int64_t(originX) + width, int64_t(originY) + height}; }
 
     int32_t signalType;
     int32_t dir = DIR_NONE;

@@ -18,6 +18,14 @@ public:
         in.keybdEvent(vk, scan, flags);
         noteKey(vk, scan, flags);
     }
+    void keybdEvents(const KeyEvent* events, size_t count) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Input& in = backend();
+        for (size_t i = 0; i < count; ++i) {
+            in.keybdEvent(events[i].vk, events[i].scan, events[i].flags);
+            noteKey(events[i].vk, events[i].scan, events[i].flags);
+        }
+    }
     void sendKeyInputs(const KeyInput* inputs, size_t count) override {
         std::lock_guard<std::mutex> lock(mutex_);
         Input& in = backend();
@@ -115,6 +123,8 @@ TrackedInput& tracked() {
 }  // namespace
 
 Input& input() { return tracked(); }
+
+void sendKeyEvents(const KeyEvent* events, size_t count) { tracked().keybdEvents(events, count); }
 
 void releaseHeldInput() { tracked().releaseHeld(); }
 

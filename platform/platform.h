@@ -45,6 +45,13 @@ struct KeyInput {
     uint32_t time = 0;
 };
 
+// One keybd_event call's arguments.
+struct KeyEvent {
+    uint8_t vk = 0;
+    uint8_t scan = 0;
+    uint32_t flags = 0;
+};
+
 // One mouse-button input of a SendInput call; the pointer does not move.
 struct MouseInput {
     uint32_t flags = 0;
@@ -214,6 +221,9 @@ Services& defaultServices();
 // The input the module sends: each call goes to the input service in force,
 // and the keys and mouse buttons that its events hold down are noted.
 Input& input();
+// keybd_event calls one after the other, as input() sends them, with no
+// other thread's input between them.
+void sendKeyEvents(const KeyEvent* events, size_t count);
 // A key-up for every key and a button-up for every mouse button that events
 // sent through input() have left down, so that nothing stays down once the
 // module is gone. Called when no other thread sends input.

@@ -16,8 +16,9 @@ class C_CfgKey;
 struct C_CfgAccSetting;
 
 // Handset key code to key, in ascending code order; the keys belong to the
-// configuration. One sorted block: a lookup is a binary search, and building
-// it costs no allocation per entry.
+// configuration. One sorted block, which building costs no allocation per
+// entry; a lookup of the small codes handsets send is one index into a
+// table beside it, of other codes a binary search.
 class C_KeySettingMap {
 public:
     using Entry = std::pair<int32_t, C_CfgKey*>;
@@ -32,7 +33,11 @@ public:
     size_t size() const { return entries_.size(); }
 
 private:
+    // Codes below this have a place in byCode_: the handset's buttons are numbered from 0.
+    static constexpr int32_t kDirectCodes = 256;
     std::vector<Entry> entries_;
+    // For each code below kDirectCodes, its entry's place in entries_ plus 1; 0: none.
+    uint32_t byCode_[kDirectCodes] = {};
 };
 
 class C_CfgView {

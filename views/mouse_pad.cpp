@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "xml/load_check.h"
 #include "xml/xml_wrapper.h"
 #include "views/cfg_view.h"
 #include "views/view_loader.h"
@@ -75,19 +76,23 @@ int32_t loadViewMousePad(const CXmlNodeWrapper& viewElement, const C_LoadContext
     CXmlNodeWrapper element = viewElement.child(u"MousePad");
     if (element.isNull()) return 0;
     auto pad = std::make_unique<C_CfgMousePad>();
-    auto readInteger = [&element](const char16_t* name, int32_t& value) {
-        CXmlNodeWrapper child = element.child(name);
-        if (!child.isNull()) value = text::wtoi(child.text());
-    };
-    readInteger(u"ClickTime", pad->clickTime);
+    C_LoadReport* report = context.checkReport();
+    readIntegerChild(context, element, u"ClickTime", pad->clickTime);
+    // A tap holds the button down on the host's own thread: a long one
+    // stalls every call behind it.
+    if (report && pad->clickTime >= 60000)
+        report->problem(element.child(u"ClickTime"), "<ClickTime> of " + report->groupedNumber(pad->clickTime) +
+                                                         " ms holds up the host's thread at every tap for about " +
+                                                         report->groupedNumber(pad->clickTime / 60000) + " minutes");
     int32_t rotate = 0;
-    readInteger(u"Rotate", rotate);
+    readIntegerChild(context, element, u"Rotate", rotate);
     pad->rotate = rotate != 0;
+    readIntegerChild(context, element, u"Width", pad->width);
+    readIntegerChild(context, element, u"Height", pad->height);
     CXmlNodeWrapper origin = element.child(u"Origin");
-    if (!origin.isNull() && parseOrigin(origin.text(), pad->originX, pad->originY) != 0)
-        return context.fail(origin, "C_Cfg::loadViewMousePad", "Invalid 'Origin'");
-    readInteger(u"Width", pad->width);
-    readInteger(u"Height", pad->height);
+    if (!origin.isNull() && loadOrigin(origin, context, "C_Cfg::loadViewMousePad", pad->originX, pad->originY) != 0)
+        return -1;
+    if (report) report->loaded(element, pad.get());  // where the check finds it again
     view.mousePad = std::move(pad);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pads/pad_area.h"
 #include "pads/touch_point.h"
 
 // A last position that is not known.
@@ -31,6 +32,8 @@ public:
     void touch(const TouchPoint& point);
     // Lets go of the left button when the pad holds it.
     void release();
+    // The rectangle of the pad.
+    C_PadArea area() const { return {originX, originY, int64_t(originX) + width, int64_t(originY) + height}; }
 
     std::unique_ptr<C_MouseState> state = std::make_unique<C_MouseState>();
     bool rotate = false;     // touch coordinates (x, y) are used as (y, -x)

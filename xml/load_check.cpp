@@ -63,12 +63,16 @@ WString readName(const C_LoadContext& context, const CXmlNodeWrapper& element, s
     return name;
 }
 
-std::string groupedNumber(int64_t value) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    std::string out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return value < 0 ? "-" + out : out;
+int32_t readIntegerElement(const C_LoadContext& context, const CXmlNodeWrapper& element) {
+    const WString text = element.text();
+    if (C_LoadReport* report = context.checkReport()) report->number(element, text, "<" + elementName(element) + ">", true);
+    return text::wtoi(text);
+}
+
+bool readIntegerChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view name,
+                      int32_t& value) {
+    const CXmlNodeWrapper child = parent.child(name);
+    if (child.isNull()) return false;
+    value = readIntegerElement(context, child);
+    return true;
 }

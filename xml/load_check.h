@@ -49,5 +49,30 @@ WString readName(const C_LoadContext& context, const CXmlNodeWrapper& element, s
 // The words of a keyword set, for a check's message.
 std::vector<WString> keywordWords(const C_KeywordSet& set);
 
-// A number as text for messages: 65535 as "65,535".
-std::string groupedNumber(int64_t value);
+// The whole number element holds; a check hears of a text that is not one,
+// for "<Name>", the element's own name.
+int32_t readIntegerElement(const C_LoadContext& context, const CXmlNodeWrapper& element);
+// The same of the first child of parent named name, when there is one:
+// value keeps what it holds when there is none. Answers whether there is.
+bool readIntegerChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view name,
+                      int32_t& value);
+
+// The reads of one record in a row: the module's own load stops at the
+// first that fails; a check reads on, to hear of the record's other
+// problems, and the record fails at the end all the same.
+class C_ReadOn {
+public:
+    explicit C_ReadOn(const C_LoadContext& context) : checking_(context.checkReport() != nullptr) {}
+    // After a read that succeeded or not: whether to read on.
+    bool next(bool succeeded) {
+        failed_ = failed_ || !succeeded;
+        return succeeded || checking_;
+    }
+    bool failed() const { return failed_; }
+    // What the record's loader answers: 0, or -1 after a failure.
+    int32_t result() const { return failed_ ? -1 : 0; }
+
+private:
+    bool checking_;
+    bool failed_ = false;
+};

@@ -372,6 +372,79 @@ $keys
 <ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting><Fuzzy><Module>flick</Module><ActionKey result="1">kk</ActionKey></Fuzzy></View></ViewList></S>
 EOF
 
+# A view's keys, pads and plug-in binding, each problem where it is; the
+# check reads on past the first problem of a view, a pad and a binding
+# (the files again under other names for the problems after the first).
+finds button-range 3 '<Key index="70000">: index 70000 lies beyond 0..65535: no handset button sends it' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key><Key index="70000">k</Key></KeySetting></View></ViewList></S>
+EOF
+
+finds button-twice 4 '<Key index="1">: a second <Key> for button 1 (line 3 has the first): the first one stays in force' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key>
+<Key index="1">k</Key></KeySetting></View></ViewList></S>
+EOF
+
+finds button-without-index 3 "<Key> needs an index attribute, the handset's button code: the file does not load" <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key>k</Key>
+<Key index="1">kk</Key></KeySetting></View></ViewList></S>
+EOF
+finds button-without-index-then 4 '"kk" names no key (did you mean "k"?)' <button-without-index.xml
+
+finds view-without-name 3 '<View>: needs a name attribute: the file does not load' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting></View><View>
+<KeySetting><Key index="1">kk</Key></KeySetting></View></ViewList></S>
+EOF
+finds view-without-name-then 4 '<Key index="1">: "kk" names no key (did you mean "k"?)' <view-without-name.xml
+
+finds pad-shape 4 '<Type> "Circel" is not a pad shape; one of Circle, FourWayCircle or Square (did you mean Circle?): the pad does nothing' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+<DirPad><Type>Circel</Type></DirPad></View></ViewList></S>
+EOF
+
+finds pad-signal 4 '<SignalType> "Digtal" is not a signal type; one of Digital or Analog (did you mean Digital?): the file does not load' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+<DirPad><Type>Square</Type><SignalType>Digtal</SignalType>
+<Origin>100</Origin><Width1>10</Width1><KeySetting><DirU>kk</DirU></KeySetting></DirPad></View></ViewList></S>
+EOF
+finds pad-origin 5 "<Origin> \"100\" needs two numbers, x,y: Invalid 'Origin': the file does not load" <pad-signal.xml
+finds pad-size 4 '<DirPad> needs a <Width2>: the file does not load' <pad-signal.xml
+finds pad-key 5 '<DirU> "kk" names no key (did you mean "k"?): the file does not load' <pad-signal.xml
+
+finds two-way-shape 4 '<Type> "Diagonal" is not a two-way pad shape; one of Vertical or Horizontal: the file does not load' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+<TwoWayPad><Type>Diagonal</Type><SignalType>Digital</SignalType><Origin>0,0</Origin><Width>1</Width><Height>1</Height><MidOffset>1</MidOffset><MidLength>1</MidLength><KeySetting><DirL>k</DirL></KeySetting></TwoWayPad></View></ViewList></S>
+EOF
+
+finds mouse-pad-number 4 '<Width>: "wide" is not a number: it reads as 0' <<EOF
+$head
+$keys
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+<MousePad><Width>wide</Width></MousePad></View></ViewList></S>
+EOF
+
+finds plugin-module 4 '<Fuzzy> needs a <Module>: the file does not load' <<EOF
+$head
+$keys
+<FuzzyModule name="flick" module="gestur"/>
+<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting><Fuzzy><ActionKey>kk</ActionKey></Fuzzy></View></ViewList></S>
+EOF
+finds plugin-result-missing 4 '<ActionKey> needs a result attribute: the file does not load' <plugin-module.xml
+finds plugin-result-key 4 '<ActionKey> "kk" names no key (did you mean "k"?): the file does not load' <plugin-module.xml
+
 # A clean file: no problem, status 0; --strict with a problem: status 3;
 # a file that does not load: status 1.
 printf '%s\n%s\n%s\n' "$head" "$keys" "$view" >clean.xml

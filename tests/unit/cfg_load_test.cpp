@@ -76,6 +76,7 @@ public:
                    const std::string&, const std::string&) override {}
     void unresolvedLater(const CXmlNodeWrapper&, const std::string&, const WString&, std::u16string_view,
                          const std::string&, const std::string&) override {}
+    std::string groupedNumber(int64_t value) const override { return std::to_string(value); }
 
 private:
     void add(const CXmlNodeWrapper& e, const std::string& what) {

@@ -10,7 +10,6 @@
 #include "macro_check.h"
 #include "motion/motion_keywords.h"
 #include "nearest.h"
-#include "pads/pad_keywords.h"
 #include "platform/text.h"
 
 std::string formatFinding(const std::string& file, const CheckFinding& f) {
@@ -275,6 +274,8 @@ public:
         later_.clear();
     }
 
+    std::string groupedNumber(int64_t value) const override { return ::groupedNumber(value); }
+
     void loaded(const CXmlNodeWrapper& element, const void* record) override {
         places_[record] = {element.line(), label(element), nameOf(element)};
         const WString name = element.attribute(u"name");
@@ -292,6 +293,17 @@ public:
                                         " has the first): the first one stays in force"));
     }
 
+    // Where a record came from: its element's line, label and name.
+    struct Place {
+        int line;
+        std::string where, name;
+    };
+    // Null for a record no element was loaded into.
+    const Place* placeOf(const void* record) const {
+        auto it = places_.find(record);
+        return it == places_.end() ? nullptr : &it->second;
+    }
+
     bool isUsed(const void* record) const { return used_.count(record) > 0; }
     // A finding about a record, at the element it came from.
     CheckFinding about(const void* record, const std::string& message) const {
@@ -301,10 +313,6 @@ public:
     }
 
 private:
-    struct Place {
-        int line;
-        std::string where, name;
-    };
     std::map<const void*, Place> places_;
     std::set<const void*> used_;
     std::map<std::string, std::set<std::string>> namesByElement_;  // the names loaded, by element name
@@ -362,6 +370,7 @@ public:
     void run() {
         std::vector<CheckFinding> found;
         switchesThePageDoesNotFollow(found);
+        overlappingPads(found);
         unreachableViews(found);
         unused(found);
         // By line, then by name: several records may share a line.
@@ -388,6 +397,36 @@ private:
                                             "view: the page follows setHandsetView only, which only a <ViewIndex> "
                                             "sends"));
         });
+    }
+
+    // Pads of a view that share some of the handset's screen: a finger there
+    // works both.
+    void overlappingPads(std::vector<CheckFinding>& found) const {
+        struct Placed {
+            C_PadArea area;
+            const void* record;
+        };
+        for (const auto& v : store_.views()) {
+            const C_CfgView& view = *v.second;
+            std::vector<Placed> pads;
+            for (const auto& pad : view.dirPads)
+                if (pad->ctrl) pads.push_back({pad->ctrl->area(), pad.get()});
+            for (const auto& pad : view.twoWayPads) pads.push_back({pad->ctrl->area(), pad.get()});
+            if (view.mousePad) pads.push_back({view.mousePad->area(), view.mousePad.get()});
+            for (size_t i = 0; i < pads.size(); ++i)
+                for (size_t j = 0; j < i; ++j) {
+                    if (!pads[i].area.overlaps(pads[j].area)) continue;
+                    const LoadFindings::Place* self = load_.placeOf(pads[i].record);
+                    const LoadFindings::Place* other = load_.placeOf(pads[j].record);
+                    if (!self || !other) continue;
+                    found.push_back(load_.about(
+                        pads[i].record, "<" + self->name + "> overlaps the <" + other->name + "> of line " +
+                                            std::to_string(other->line) +
+                                            (pads[i].record == view.mousePad.get()
+                                                 ? ": a finger there presses the pad's keys and moves the pointer too"
+                                                 : ": a finger on both presses the keys of both")));
+                }
+        }
     }
 
     // Views that neither StartView nor a switch key of a view that can be
@@ -446,8 +485,6 @@ public:
         for (xmlNode* n : elementChildren(root, "KeyRangeTrigger")) rangeTrigger(n);
         for (xmlNode* n : elementChildren(root, "AccSetting")) accSetting(n);
         for (xmlNode* n : elementChildren(root, "FuzzyModule")) fuzzyModule(n);
-        if (xmlNode* list = firstChild(root, "ViewList"))
-            for (xmlNode* n : elementChildren(list, "View")) view(n);
     }
 
 private:
@@ -704,171 +741,6 @@ private:
             report(n, "no plug-in library " + quoted(path) + " (the data directory is " +
                           quoted(dataDirectory_.empty() ? "." : dataDirectory_) +
                           ", --data-dir names another): Load module failed" + kLoadFails);
-    }
-
-    // A pad's rectangle on the handset, for the overlap test.
-    struct Area {
-        int64_t left, top, right, bottom;  // right and bottom excluded
-        xmlNode* node;
-    };
-
-    bool origin(xmlNode* pad, int32_t& x, int32_t& y, bool needed) {
-        xmlNode* o = needed ? required(pad, "Origin", kLoadFails) : firstChild(pad, "Origin");
-        if (!o) return false;
-        const std::string value = elementText(o);
-        std::vector<std::string> pieces;
-        size_t start = 0;
-        while (pieces.size() < 2 && start <= value.size()) {
-            size_t comma = value.find(',', start);
-            if (comma == std::string::npos) comma = value.size();
-            if (comma > start) pieces.push_back(value.substr(start, comma - start));
-            start = comma + 1;
-        }
-        if (pieces.size() < 2) {
-            report(o, "<Origin> " + quoted(value) + " needs two numbers, x,y: Invalid 'Origin'" + kLoadFails);
-            return false;
-        }
-        x = integer(o, pieces[0], "<Origin> x");
-        y = integer(o, pieces[1], "<Origin> y");
-        return true;
-    }
-
-    void padKeys(xmlNode* pad) {
-        xmlNode* setting = required(pad, "KeySetting", kLoadFails);
-        if (!setting) return;
-        for (const char* dir : {"DirU", "DirD", "DirL", "DirR"})
-            if (xmlNode* c = firstChild(setting, dir)) keyRef(c, rawText(c), "<" + std::string(dir) + ">", kLoadFails);
-    }
-
-    void signalType(xmlNode* pad) {
-        if (xmlNode* s = required(pad, "SignalType", kLoadFails))
-            keyword(s, elementText(s), kPadSignalTypes, "<SignalType>", "a signal type", kLoadFails);
-    }
-
-    void dirPad(xmlNode* pad, std::vector<Area>& areas) {
-        xmlNode* typeNode = required(pad, "Type", kLoadFails);
-        if (!typeNode) return;
-        const C_Keyword* shape = kDirPadShapes.find(wide(elementText(typeNode)));
-        if (!shape) {
-            const std::vector<std::string> allowed = keywordTexts(kDirPadShapes);
-            std::string message = "<Type> " + quoted(elementText(typeNode)) + " is not a pad shape; one of " +
-                                  listOfNames(allowed);
-            const std::string suggestion = nearestName(elementText(typeNode), allowed);
-            if (!suggestion.empty()) message += " (did you mean " + suggestion + "?)";
-            report(typeNode, message + ": the pad does nothing");
-            return;
-        }
-        signalType(pad);
-        int32_t x = 0, y = 0;
-        const bool placed = origin(pad, x, y, true);
-        int32_t v = 0;
-        if (shape->value == DIR_PAD_SQUARE) {
-            int32_t width = 0, height = 0;
-            for (const char* name : {"Width1", "Width2", "Width3", "Height1", "Height2", "Height3"}) {
-                if (!required(pad, name, kLoadFails)) continue;
-                integerChild(pad, name, v);
-                (name[0] == 'W' ? width : height) += v;
-            }
-            integerChild(pad, "XMargin", v);
-            integerChild(pad, "YMargin", v);
-            if (placed) areas.push_back({x, y, int64_t(x) + width, int64_t(y) + height, pad});
-        } else {
-            int32_t outRadius = 0;
-            if (required(pad, "InRadius", kLoadFails)) integerChild(pad, "InRadius", v);
-            if (required(pad, "OutRadius", kLoadFails)) integerChild(pad, "OutRadius", outRadius);
-            integerChild(pad, "HighBound", v);
-            if (placed) areas.push_back({int64_t(x) - outRadius, int64_t(y) - outRadius, int64_t(x) + outRadius + 1,
-                                         int64_t(y) + outRadius + 1, pad});
-        }
-        padKeys(pad);
-    }
-
-    void twoWayPad(xmlNode* pad, std::vector<Area>& areas) {
-        xmlNode* typeNode = required(pad, "Type", kLoadFails);
-        signalType(pad);
-        int32_t x = 0, y = 0, width = 0, height = 0, v = 0;
-        const bool placed = origin(pad, x, y, true);
-        bool sized = true;
-        for (const char* name : {"Width", "Height", "MidOffset", "MidLength"}) {
-            if (!required(pad, name, kLoadFails)) {
-                sized = false;
-                continue;
-            }
-            integerChild(pad, name, std::string(name) == "Width" ? width : std::string(name) == "Height" ? height : v);
-        }
-        integerChild(pad, "HighBound", v);
-        if (typeNode) keyword(typeNode, elementText(typeNode), kTwoWayPadShapes, "<Type>", "a two-way pad shape", kLoadFails);
-        if (placed && sized) areas.push_back({x, y, int64_t(x) + width, int64_t(y) + height, pad});
-        padKeys(pad);
-    }
-
-    void view(xmlNode* n) {
-        const std::string name = requiredName(n, "name", kLoadFails);
-        if (xmlNode* setting = firstChild(n, "KeySetting")) {
-            std::map<int32_t, xmlNode*> codes;
-            for (xmlNode* k : elementChildren(setting, "Key")) {
-                const std::string keyName = elementText(k);
-                if (keyName.empty()) {
-                    report(k, "<Key> names no key: Invalid 'Key' name" + std::string(kLoadFails));
-                    continue;
-                }
-                const std::string index = trim(rawAttribute(k, "index"));
-                if (index.empty()) {
-                    report(k, "<Key> needs an index attribute, the handset's button code" + std::string(kLoadFails));
-                    continue;
-                }
-                const int32_t code = integer(k, index, "index");
-                if (code < 0 || code > 0xFFFF)
-                    report(k, "index " + std::to_string(code) + " lies beyond 0..65535: no handset button sends it");
-                if (!codes.emplace(code, k).second)
-                    report(k, "a second <Key> for button " + std::to_string(code) + " (line " +
-                                  std::to_string(lineOf(codes[code])) + " has the first): the first one stays in force");
-                keyRef(k, rawText(k), "<Key>", kLoadFails);
-            }
-        }
-        std::vector<Area> areas;
-        for (xmlNode* pad : elementChildren(n, "DirPad")) dirPad(pad, areas);
-        for (xmlNode* pad : elementChildren(n, "TwoWayPad")) twoWayPad(pad, areas);
-        if (xmlNode* mouse = firstChild(n, "MousePad")) {
-            // Defaults as the mouse pad's: origin 0,0, 10000 by 10000.
-            int32_t v = 0, x = 0, y = 0, width = 10000, height = 10000;
-            // A tap holds the button down on the host's own thread: a long
-            // one stalls every call behind it.
-            if (integerChild(mouse, "ClickTime", v) && v >= 60000)
-                report(firstChild(mouse, "ClickTime"),
-                       "<ClickTime> of " + groupedNumber(v) + " ms holds up the host's thread at every tap for about " +
-                           groupedNumber(v / 60000) + " minutes");
-            integerChild(mouse, "Rotate", v);
-            integerChild(mouse, "Width", width);
-            integerChild(mouse, "Height", height);
-            origin(mouse, x, y, false);
-            areas.push_back({x, y, int64_t(x) + width, int64_t(y) + height, mouse});
-        }
-        for (size_t i = 0; i < areas.size(); ++i)
-            for (size_t j = 0; j < i; ++j) {
-                const Area& a = areas[i];
-                const Area& b = areas[j];
-                if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
-                    report(a.node, "<" + nameOf(a.node) + "> overlaps the <" + nameOf(b.node) + "> of line " +
-                                       std::to_string(lineOf(b.node)) +
-                                       (nameOf(a.node) == "MousePad"
-                                            ? ": a finger there presses the pad's keys and moves the pointer too"
-                                            : ": a finger on both presses the keys of both"));
-            }
-        for (xmlNode* acc : elementChildren(n, "Acc")) {
-            resolves(acc, rawText(acc), accSettings_, "AccSetting", "<Acc>", kLoadFails);
-        }
-        if (xmlNode* fuzzy = firstChild(n, "Fuzzy")) {
-            if (xmlNode* module = required(fuzzy, "Module", kLoadFails))
-                resolves(module, rawText(module), fuzzyModules_, "FuzzyModule", "<Module>", kLoadFails);
-            for (xmlNode* action : elementChildren(fuzzy, "ActionKey")) {
-                if (trim(rawAttribute(action, "result")).empty())
-                    report(action, "<ActionKey> needs a result attribute" + std::string(kLoadFails));
-                else
-                    integer(action, rawAttribute(action, "result"), "result");
-                keyRef(action, rawText(action), "<ActionKey>", kLoadFails);
-            }
-        }
     }
 
     std::vector<CheckFinding>& findings_;

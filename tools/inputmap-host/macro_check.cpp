@@ -144,6 +144,16 @@ KeyScan hostKeyScan() { return &systemKeyScan; }
 KeyScan hostKeyScan() { return hostLayout().keyScan; }
 #endif
 
+std::string groupedNumber(int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return value < 0 ? "-" + out : out;
+}
+
 std::string integerProblem(const WString& t, int32_t& value) {
     value = text::wtoi(t);
     size_t start = 0;

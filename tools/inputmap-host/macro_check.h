@@ -10,7 +10,6 @@
 
 #include "keys/macro_program.h"
 #include "platform/text.h"
-#include "xml/load_check.h"  // groupedNumber, which the loaders' messages share
 
 // One sentence per warning of a compiled text, each naming the token or
 // character it is about.
@@ -24,6 +23,8 @@ std::vector<std::string> checkMacroText(const WString& text, KeyScan keyScan);
 // through (host_layout.h).
 KeyScan hostKeyScan();
 
+// A number as text for messages: 65535 as "65,535".
+std::string groupedNumber(int64_t value);
 
 // What a number field reads as and, when it is not written as a plain
 // number in range, why (empty when it is). Integers as the runtime's _wtoi
