@@ -1,15 +1,16 @@
 // The AccSetting section, with the Action element of each setting.
 #include "motion/acc_loader.h"
 
-#include "xml/xml_wrapper.h"
 #include "motion/acc_setting.h"
 #include "motion/motion_keywords.h"
+#include "xml/load_check.h"
+#include "xml/xml_wrapper.h"
 
 namespace {
 
-// 'X', 'Y' or 'Z' for exactly that text, 0 otherwise.
-char axisOf(const WString& text) {
-    const C_Keyword* axis = kAccAxes.find(text);
+// 'X', 'Y' or 'Z' for exactly that text, 0 (said to a check) otherwise.
+char readAxis(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text, const char* subject) {
+    const C_Keyword* axis = readKeyword(context, element, text, kAccAxes, subject, "an axis", kFileFails);
     return axis ? static_cast<char>(axis->value) : 0;
 }
 
@@ -32,25 +33,34 @@ const C_ElementSchema kAccSettingElement{{u"name", u"rate"},
                                           {u"RotateAxis", &kRotateAxisElement, true},
                                           {u"Action", &kAccActionElement}}};
 
+// The loaders below stop at a setting's first refusal in the module's own
+// load; a check reads on to the end of the setting, to find all it holds wrong.
+
 int32_t loadAccActionAxisRangeTrigger(const CXmlNodeWrapper& element, const C_LoadContext& context,
                                       C_CfgAccSetting& setting) {
     static const char* const kMethod = "C_Cfg::loadAccActionAxisRangeTrigger";
     auto action = std::make_unique<C_CfgAccActionAxisRangeTrigger>();
-    int32_t result = 0;
-    CXmlNodeWrapper axis = element.child(u"Axis");
-    if (axis.isNull())
-        result = context.fail(element, kMethod, "No 'Axis'");
-    else if ((action->axis = axisOf(axis.text())) == 0)
-        result = context.fail(axis, kMethod, "Un-Support 'Axis'");
+    C_ReadOn reads(context);
+    CXmlNodeWrapper axis = requireChild(context, element, u"Axis", kMethod, "No 'Axis'");
+    bool axisRead = !axis.isNull();
+    if (axisRead && (action->axis = readAxis(context, axis, axis.text(), "<Axis>")) == 0) {
+        context.fail(axis, kMethod, "Un-Support 'Axis'");
+        axisRead = false;
+    }
     // A check reads on past the axis, so that the trigger named counts as fed.
-    if (result != 0 && !context.checkReport()) return -1;
+    if (!reads.next(axisRead)) return -1;
     CXmlNodeWrapper addToAngle = element.child(u"AddToAngle");
-    if (!addToAngle.isNull()) action->addToAngle = text::wtof(addToAngle.text());
-    CXmlNodeWrapper trigger = element.child(u"KeyRangeTrigger");
-    if (trigger.isNull()) return context.fail(element, kMethod, "Not 'KeyRangeTrigger'");
-    action->rangeTrigger = context.findRangeTrigger(trigger.text());
-    if (!action->rangeTrigger) return context.fail(trigger, kMethod, "Not-Found 'KeyRangeTrigger'");
-    if (result != 0) return result;
+    if (!addToAngle.isNull()) action->addToAngle = readReal(context, addToAngle, addToAngle.text(), "<AddToAngle>");
+    CXmlNodeWrapper trigger = requireChild(context, element, u"KeyRangeTrigger", kMethod, "Not 'KeyRangeTrigger'");
+    if (trigger.isNull()) return -1;
+    const WString triggerName = readName(context, trigger, {}, "KeyRangeTrigger name");
+    action->rangeTrigger = context.findRangeTrigger(triggerName);
+    if (!action->rangeTrigger) {
+        reportUnresolved(context, trigger, "<KeyRangeTrigger>", triggerName, u"KeyRangeTrigger", "KeyRangeTrigger",
+                         kFileFails);
+        return context.fail(trigger, kMethod, "Not-Found 'KeyRangeTrigger'");
+    }
+    if (reads.failed()) return -1;
     setting.action = std::move(action);
     return 0;
 }
@@ -60,36 +70,61 @@ int32_t loadAccActionSimpleShake(const CXmlNodeWrapper& element, const C_LoadCon
     static const char* const kMethod = "C_Cfg::loadAccActionSimpleShake";
     auto action = std::make_unique<C_CfgAccActionSimpleShake>();
     ShakeDetector& detector = action->detector;
-    CXmlNodeWrapper threshold = element.child(u"TriggerThreshold");
-    if (threshold.isNull()) return context.fail(element, kMethod, "No 'TriggerThreshold'");
-    detector.triggerThreshold = text::wtof(threshold.text());
-    CXmlNodeWrapper between = element.child(u"TimeBetween2Action");
-    if (between.isNull()) return context.fail(element, kMethod, "No 'TimeBetween2Action'");
-    detector.timeBetweenActions = static_cast<uint32_t>(text::wtoi(between.text()));
-    CXmlNodeWrapper detect = element.child(u"AdditionalDetectTime");
-    if (detect.isNull()) return context.fail(element, kMethod, "No 'AdditionalDetectTime'");
-    detector.additionalDetectTime = static_cast<uint32_t>(text::wtoi(detect.text()));
+    C_ReadOn reads(context);
+    CXmlNodeWrapper threshold = requireChild(context, element, u"TriggerThreshold", kMethod, "No 'TriggerThreshold'");
+    if (!reads.next(!threshold.isNull())) return -1;
+    if (!threshold.isNull())
+        detector.triggerThreshold = readReal(context, threshold, threshold.text(), "<TriggerThreshold>");
+    CXmlNodeWrapper between = requireChild(context, element, u"TimeBetween2Action", kMethod, "No 'TimeBetween2Action'");
+    if (!reads.next(!between.isNull())) return -1;
+    if (!between.isNull())
+        detector.timeBetweenActions =
+            static_cast<uint32_t>(readInteger(context, between, between.text(), "<TimeBetween2Action>"));
+    CXmlNodeWrapper detect =
+        requireChild(context, element, u"AdditionalDetectTime", kMethod, "No 'AdditionalDetectTime'");
+    if (!reads.next(!detect.isNull())) return -1;
+    if (!detect.isNull())
+        detector.additionalDetectTime =
+            static_cast<uint32_t>(readInteger(context, detect, detect.text(), "<AdditionalDetectTime>"));
     CXmlNodeWrapper key = element.child(u"Key");
     if (!key.isNull()) {
-        action->key = context.findKey(key.text());
-        if (!action->key) return context.fail(key, kMethod, "Not-Found 'Key'");
+        const WString keyName = readName(context, key, {}, "key name");
+        action->key = requireKey(context, key, keyName, "<Key>", kMethod, "Not-Found 'Key'");
+        if (!reads.next(action->key != nullptr)) return -1;
     }
     CXmlNodeListWrapper conditions = element.children(u"Condition");
     for (int32_t i = 0; i < conditions.count(); ++i) {
         CXmlNodeWrapper c = conditions.item(i);
+        C_ReadOn conditionReads(context);
         ShakeCondition condition;
         const WString from = c.attribute(u"from");
-        if (from.empty()) return context.fail(c, kMethod, "No 'from' in 'Condition'");
-        condition.from = text::wtof(from);
+        if (from.empty()) {
+            reportMissingAttribute(context, c, u"from", kFileFails);
+            if (!conditionReads.next(context.fail(c, kMethod, "No 'from' in 'Condition'") == 0)) return -1;
+        } else {
+            condition.from = readReal(context, c, from, "from");
+        }
         const WString to = c.attribute(u"to");
-        if (to.empty()) return context.fail(c, kMethod, "No 'to' in 'Condition'");
-        condition.to = text::wtof(to);
-        const WString keyName = c.attribute(u"key");
-        if (keyName.empty()) return context.fail(c, kMethod, "No 'key' in 'Condition'");
-        condition.key = context.findKey(keyName);
-        if (!condition.key) return context.fail(c, kMethod, "Not-Found 'key' in 'Condition'");
-        action->conditions.push_back(condition);
+        if (to.empty()) {
+            reportMissingAttribute(context, c, u"to", kFileFails);
+            if (!conditionReads.next(context.fail(c, kMethod, "No 'to' in 'Condition'") == 0)) return -1;
+        } else {
+            condition.to = readReal(context, c, to, "to");
+        }
+        const WString keyName = readName(context, c, u"key", "key name");
+        if (keyName.empty()) {
+            reportMissingAttribute(context, c, u"key", kFileFails);
+            if (!conditionReads.next(context.fail(c, kMethod, "No 'key' in 'Condition'") == 0)) return -1;
+        } else {
+            condition.key =
+                requireKey(context, c, keyName, "<Condition key=...>", kMethod, "Not-Found 'key' in 'Condition'");
+            if (!conditionReads.next(condition.key != nullptr)) return -1;
+        }
+        // A check's refused condition: the action fails, its other conditions are read.
+        if (!reads.next(!conditionReads.failed())) return -1;
+        if (!conditionReads.failed()) action->conditions.push_back(condition);
     }
+    if (reads.failed()) return -1;
     setting.action = std::move(action);
     return 0;
 }
@@ -99,42 +134,66 @@ namespace {
 int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& context,
                           std::unique_ptr<C_CfgAccSetting>& setting) {
     static const char* const kMethod = "C_Cfg::loadAccSetting";
-    const WString name = element.attribute(u"name");
-    if (name.empty()) return context.fail(element, kMethod, "No 'name'");
+    C_ReadOn reads(context);
+    const WString name = readName(context, element, u"name", "name");
+    if (name.empty()) {
+        reportMissingAttribute(context, element, u"name", kFileFails);
+        if (!reads.next(context.fail(element, kMethod, "No 'name'") == 0)) return -1;
+    }
     const WString rate = element.attribute(u"rate");
-    if (rate.empty()) return context.fail(element, kMethod, "No 'rate'");
-    CXmlNodeWrapper lowPass = element.child(u"AccLowPassConst");
-    if (lowPass.isNull()) return context.fail(element, kMethod, "No 'AccLowPassConst'");
-    CXmlNodeWrapper highPass = element.child(u"AccHighPassConst");
-    if (highPass.isNull()) return context.fail(element, kMethod, "No 'AccHighPassConst'");
-    setting =
-        std::make_unique<C_CfgAccSetting>(text::wtof(rate), text::wtof(lowPass.text()), text::wtof(highPass.text()));
+    if (rate.empty()) {
+        reportMissingAttribute(context, element, u"rate", kFileFails);
+        if (!reads.next(context.fail(element, kMethod, "No 'rate'") == 0)) return -1;
+    }
+    const double rateValue = rate.empty() ? 0 : readReal(context, element, rate, "rate");
+    CXmlNodeWrapper lowPass = requireChild(context, element, u"AccLowPassConst", kMethod, "No 'AccLowPassConst'");
+    if (!reads.next(!lowPass.isNull())) return -1;
+    const double lowPassValue = lowPass.isNull() ? 0 : readReal(context, lowPass, lowPass.text(), "<AccLowPassConst>");
+    CXmlNodeWrapper highPass = requireChild(context, element, u"AccHighPassConst", kMethod, "No 'AccHighPassConst'");
+    if (!reads.next(!highPass.isNull())) return -1;
+    const double highPassValue =
+        highPass.isNull() ? 0 : readReal(context, highPass, highPass.text(), "<AccHighPassConst>");
+    // A check keeps a setting it refused, so that the views naming it are not refused for it too.
+    setting = std::make_unique<C_CfgAccSetting>(rateValue, lowPassValue, highPassValue);
     setting->name = name;
 
     CXmlNodeListWrapper rotations = element.children(u"RotateAxis");
     for (int32_t r = 0; r < rotations.count(); ++r) {
         CXmlNodeWrapper rotation = rotations.item(r);
         const WString axis = rotation.attribute(u"axis");
-        if (axis.empty()) return context.fail(rotation, kMethod, "No 'axis' in 'RotateAxis'");
         double* angle = nullptr;
-        switch (axisOf(axis)) {
-            case 'X': angle = &setting->rotateX; break;
-            case 'Y': angle = &setting->rotateY; break;
-            case 'Z': angle = &setting->rotateZ; break;
-            default: return context.fail(rotation, kMethod, "Unknown 'axis' in 'RotateAxis'");
+        if (axis.empty()) {
+            reportMissingAttribute(context, rotation, u"axis", kFileFails);
+            context.fail(rotation, kMethod, "No 'axis' in 'RotateAxis'");
+        } else {
+            switch (readAxis(context, rotation, axis, "axis")) {
+                case 'X': angle = &setting->rotateX; break;
+                case 'Y': angle = &setting->rotateY; break;
+                case 'Z': angle = &setting->rotateZ; break;
+                default: context.fail(rotation, kMethod, "Unknown 'axis' in 'RotateAxis'");
+            }
         }
-        *angle = text::wtof(rotation.text());  // a later element for the axis overrides
+        if (!reads.next(angle != nullptr)) return -1;
+        const double degrees = readReal(context, rotation, rotation.text(), "<RotateAxis>");
+        if (angle) *angle = degrees;  // a later element for the axis overrides
     }
 
-    CXmlNodeWrapper action = element.child(u"Action");
-    if (action.isNull()) return context.fail(element, kMethod, "No 'Action'");
+    CXmlNodeWrapper action = requireChild(context, element, u"Action", kMethod, "No 'Action'");
+    if (action.isNull()) return -1;
     const WString type = action.attribute(u"type");
-    if (type.empty()) return context.fail(action, kMethod, "No 'type' in 'Action'");
-    const C_Keyword* actionType = kAccActionTypes.find(type);
+    if (type.empty()) {
+        reportMissingAttribute(context, action, u"type", kFileFails);
+        return context.fail(action, kMethod, "No 'type' in 'Action'");
+    }
+    const C_Keyword* actionType =
+        readKeyword(context, action, type, kAccActionTypes, "type", "an action type", kFileFails);
     if (!actionType) return context.fail(action, kMethod, "Un-Support 'type'");
     // The action's loader reports its own failure.
-    return actionType->value == ACC_ACTION_AXIS_RANGE_TRIGGER ? loadAccActionAxisRangeTrigger(action, context, *setting)
-                                                              : loadAccActionSimpleShake(action, context, *setting);
+    const int32_t loaded = actionType->value == ACC_ACTION_AXIS_RANGE_TRIGGER
+                               ? loadAccActionAxisRangeTrigger(action, context, *setting)
+                               : loadAccActionSimpleShake(action, context, *setting);
+    reads.next(loaded == 0);
+    return reads.result();
 }
 
 }  // namespace
@@ -146,13 +205,8 @@ int32_t loadAccSetting(const CXmlNodeWrapper& root, const C_LoadContext& context
     for (int32_t i = 0; i < elements.count(); ++i) {
         std::unique_ptr<C_CfgAccSetting> setting;
         const int32_t result = loadOneAccSetting(elements.item(i), context, setting);
-        if (result != 0 && !setting) {
-            // Refused before it had its numbers: nothing to keep.
-            failed = true;
-            if (!context.checkReport()) return -1;
-            continue;
-        }
-        // The first setting of a name stays in force.
+        // The first setting of a name stays in force; the module's own load
+        // keeps none it refused (which may have no numbers yet).
         if (!context.keep(elements.item(i), result, std::move(setting), settings, failed)) return -1;
     }
     return failed ? -1 : 0;

@@ -1,8 +1,11 @@
 #include "motion/fuzzy_loader.h"
 
+#include <string>
+
+#include "motion/fuzzy_module.h"
+#include "platform/platform.h"
 #include "xml/load_check.h"
 #include "xml/xml_wrapper.h"
-#include "motion/fuzzy_module.h"
 
 const C_ElementSchema kFuzzyModuleElement{{u"name", u"module"}, {{u"Argument"}}};
 const C_ElementSchema kActionKeyElement{{u"result"}, {}};
@@ -10,15 +13,41 @@ const C_ElementSchema kViewFuzzyElement{{}, {{u"Module"}, {u"ActionKey", &kActio
 
 namespace {
 
+// For a check, a plug-in that did not load because its file is not where the
+// module looks for it: in the data directory, with the system's extension.
+void reportMissingLibrary(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& fileName) {
+    C_LoadReport* report = context.checkReport();
+    if (!report) return;
+    const WString& directory = context.dataDirectory();
+    const platform::Libraries::File file = platform::libraries().locate(fuzzyModulePath(directory, fileName));
+    if (!file.present)
+        report->missingFile(element, "plug-in library", file.path, directory,
+                            std::string(": Load module failed") + kFileFails);
+}
+
 int32_t loadModule(const CXmlNodeWrapper& element, const C_LoadContext& context, C_CfgFuzzyModule& module) {
     static const char* const kMethod = "C_Cfg::loadFuzzy";
-    module.name = element.attribute(u"name");
-    if (module.name.empty()) return context.fail(element, kMethod, "No 'name'");
+    C_ReadOn reads(context);
+    module.name = readName(context, element, u"name", "name");
+    if (module.name.empty()) {
+        reportMissingAttribute(context, element, u"name", kFileFails);
+        if (!reads.next(context.fail(element, kMethod, "No 'name'") == 0)) return -1;
+    }
     const WString fileName = element.attribute(u"module");
-    if (fileName.empty()) return context.fail(element, kMethod, "No 'module'");
+    if (fileName.empty()) {
+        reportMissingAttribute(context, element, u"module", kFileFails);
+        return context.fail(element, kMethod, "No 'module'");
+    }
+    // A check of a nameless module only looks for its file: the record is dropped.
+    if (reads.failed()) {
+        reportMissingLibrary(context, element, fileName);
+        return -1;
+    }
     const WString argument = element.child(u"Argument").text();  // empty when absent
-    if (loadFuzzyModule(module, context.dataDirectory(), fileName, argument) != 0)
+    if (loadFuzzyModule(module, context.dataDirectory(), fileName, argument) != 0) {
+        reportMissingLibrary(context, element, fileName);
         return context.fail(element, kMethod, "Load module failed");
+    }
     return 0;
 }
 

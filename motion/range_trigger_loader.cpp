@@ -5,45 +5,76 @@
 #include <string>
 #include <vector>
 
-#include "xml/xml_wrapper.h"
 #include "keys/cfg_key.h"
 #include "motion/motion_keywords.h"
 #include "motion/range_trigger.h"
+#include "xml/load_check.h"
+#include "xml/xml_wrapper.h"
 
 namespace {
 
-// The numbers of a Range text, low:high:onTime:offTime; runs of ':' count as
-// one and fields after the fourth are ignored.
+// The numbers of a Range text, low:high:onTime:offTime.
 struct RangeText {
     int32_t a = 0, b = 0, onTime = 0, offTime = 0;
 };
 
-bool parseRange(const WString& text, RangeText& range) {
-    std::vector<int32_t> fields;
-    size_t i = 0;
-    while (i < text.size() && fields.size() < 4) {
+// Runs of ':' count as one and fields after the fourth are ignored; false,
+// and nothing read, when there are fewer than four.
+bool parseRange(const C_LoadContext& context, const CXmlNodeWrapper& range, const WString& text, RangeText& out) {
+    size_t begin[4], end[4];
+    size_t fields = 0, i = 0;
+    while (i < text.size() && fields < 4) {
         while (i < text.size() && text[i] == u':') ++i;
-        size_t end = text.find(u':', i);
-        if (end == WString::npos) end = text.size();
-        if (end > i) fields.push_back(text::wtoi(text.substr(i, end - i)));
-        i = end;
+        size_t stop = text.find(u':', i);
+        if (stop == WString::npos) stop = text.size();
+        if (stop > i) {
+            begin[fields] = i;
+            end[fields++] = stop;
+        }
+        i = stop;
     }
-    if (fields.size() < 4) return false;
-    range = {fields[0], fields[1], fields[2], fields[3]};
+    if (fields < 4) {
+        reportProblem(
+            context, range,
+            "<Range> \"" + text::toUtf8(text) + "\" needs four numbers, low:high:onTime:offTime" + kFileFails);
+        return false;
+    }
+    static const char* const kFields[] = {"<Range> low", "<Range> high", "<Range> onTime", "<Range> offTime"};
+    int32_t values[4];
+    for (size_t f = 0; f < 4; ++f)
+        values[f] = readInteger(context, range, text.substr(begin[f], end[f] - begin[f]), kFields[f]);
+    out = {values[0], values[1], values[2], values[3]};
     return true;
 }
 
-// The key of a Symmetric trigger named by a child element.
-const C_CfgKey* symmetricKey(const CXmlNodeWrapper& element, const C_LoadContext& context, const char16_t* name,
-                             const char* missing, const char* notFound) {
-    CXmlNodeWrapper child = element.child(name);
-    if (child.isNull()) {
-        context.fail(element, "C_Cfg::loadKeyRangeTrigger", missing);
-        return nullptr;
+// A Range's text; its refusal is the module's own line when it is empty and
+// the level above's when it is short.
+int32_t readRange(const C_LoadContext& context, const CXmlNodeWrapper& range, const char* method, RangeText& out) {
+    const WString text = range.text();
+    if (text.empty()) {
+        reportProblem(context, range, std::string("<Range> is empty: Invalid RangeSetting") + kFileFails);
+        return context.fail(range, method, "Invalid RangeSetting");
     }
-    const C_CfgKey* key = context.findKey(child.text());
-    if (!key) context.fail(child, "C_Cfg::loadKeyRangeTrigger", notFound);
-    return key;
+    if (!parseRange(context, range, text, out)) return context.failUnsaid(range, "Invalid RangeSetting");
+    return 0;
+}
+
+// The key a child element of a Symmetric trigger names.
+struct SymmetricKey {
+    const char16_t* element;
+    const char* subject;
+    const char* missing;
+    const char* notFound;
+};
+const SymmetricKey kKey1{u"Key1", "<Key1>", "No 'Key1'", "Not-Found 'Key1'"};
+const SymmetricKey kKey2{u"Key2", "<Key2>", "No 'Key2'", "Not-Found 'Key2'"};
+
+const C_CfgKey* symmetricKey(const CXmlNodeWrapper& element, const C_LoadContext& context, const SymmetricKey& which) {
+    static const char* const kMethod = "C_Cfg::loadKeyRangeTrigger";
+    CXmlNodeWrapper child = requireChild(context, element, which.element, kMethod, which.missing);
+    if (child.isNull()) return nullptr;
+    const WString name = readName(context, child, {}, "key name");
+    return requireKey(context, child, name, which.subject, kMethod, which.notFound);
 }
 
 std::string rangeLabel(int64_t a, int64_t b, const C_CfgKey& key) {
@@ -62,77 +93,90 @@ const C_ElementSchema kKeyRangeTriggerElement{
 int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWrapper& range,
                                   C_CfgKeyRangeTrigger& trigger) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTriggerNormal";
-    const WString keyName = range.attribute(u"key");
-    if (keyName.empty()) return context.fail(range, kMethod, "No 'key'");
-    const C_CfgKey* key = context.findKey(keyName);
-    if (!key) return context.fail(range, kMethod, "Not-Found 'key'");
-    const WString text = range.text();
-    if (text.empty()) return context.fail(range, kMethod, "Invalid RangeSetting");
+    C_ReadOn reads(context);  // a check reads the text past a refused key
+    const WString keyName = readName(context, range, u"key", "key name");
+    const C_CfgKey* key = nullptr;
+    if (keyName.empty()) {
+        reportMissingAttribute(context, range, u"key", kFileFails);
+        if (!reads.next(context.fail(range, kMethod, "No 'key'") == 0)) return -1;
+    } else {
+        key = requireKey(context, range, keyName, "<Range key=...>", kMethod, "Not-Found 'key'");
+        if (!reads.next(key != nullptr)) return -1;
+    }
     RangeText r;
-    if (!parseRange(text, r)) return context.failUnsaid(range, "Invalid RangeSetting");
+    if (readRange(context, range, kMethod, r) != 0 || reads.failed()) return -1;
     // A key without an action adds no range.
     trigger.worker->addRange(key->action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, *key));
     return 0;
 }
 
-int32_t loadKeyRangeTriggerSymmetric(const C_LoadContext& context, const C_CfgKey& key1, const C_CfgKey& key2,
+int32_t loadKeyRangeTriggerSymmetric(const C_LoadContext& context, const C_CfgKey* key1, const C_CfgKey* key2,
                                      const CXmlNodeWrapper& range, C_CfgKeyRangeTrigger& trigger) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTriggerSymmetric";
-    const WString text = range.text();
-    if (text.empty()) return context.fail(range, kMethod, "Invalid RangeSetting");
     RangeText r;
-    if (!parseRange(text, r)) return context.failUnsaid(range, "Invalid RangeSetting");
-    trigger.worker->addRange(key1.action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, key1));
+    if (readRange(context, range, kMethod, r) != 0) return -1;
+    if (!key1 || !key2) return -1;  // a check's, of a trigger whose keys were refused
+    trigger.worker->addRange(key1->action.get(), r.onTime, r.offTime, r.a, r.b, rangeLabel(r.a, r.b, *key1));
     // The mirrored range in 64 bits: a bound of INT32_MIN has no 32-bit negation.
     const int64_t a = -static_cast<int64_t>(r.a), b = -static_cast<int64_t>(r.b);
-    trigger.worker->addRange(key2.action.get(), r.onTime, r.offTime, static_cast<double>(a), static_cast<double>(b),
-                             rangeLabel(a, b, key2));
+    trigger.worker->addRange(key2->action.get(), r.onTime, r.offTime, static_cast<double>(a), static_cast<double>(b),
+                             rangeLabel(a, b, *key2));
     return 0;
 }
 
 namespace {
 
+// The module's load stops at a trigger's first refusal; a check reads on to
+// the end of the trigger, as if a mode it refused were Normal.
 int32_t loadOneRangeTrigger(const CXmlNodeWrapper& element, const C_LoadContext& context,
                             C_CfgKeyRangeTrigger& trigger) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTrigger";
-    trigger.name = element.attribute(u"name");
-    if (trigger.name.empty()) return context.fail(element, kMethod, "No 'name'");
-    const WString mode = element.attribute(u"mode");
-    if (mode.empty()) return context.fail(element, kMethod, "No 'mode'");
+    C_ReadOn reads(context);
+    trigger.name = readName(context, element, u"name", "name");
+    if (trigger.name.empty()) {
+        reportMissingAttribute(context, element, u"name", kFileFails);
+        if (!reads.next(context.fail(element, kMethod, "No 'name'") == 0)) return -1;
+    }
     CXmlNodeWrapper repeatTime = element.child(u"RepeatTime");
-    if (!repeatTime.isNull()) trigger.repeatTime = text::wtoi(repeatTime.text());
+    if (!repeatTime.isNull()) trigger.repeatTime = readInteger(context, repeatTime, repeatTime.text(), "<RepeatTime>");
     CXmlNodeWrapper loopCycle = element.child(u"LoopCycle");
-    if (!loopCycle.isNull()) trigger.loopCycle = text::wtoi(loopCycle.text());
+    if (!loopCycle.isNull()) trigger.loopCycle = readInteger(context, loopCycle, loopCycle.text(), "<LoopCycle>");
 
+    // The mode is judged only here, after the repeat and cycle times.
+    const WString mode = element.attribute(u"mode");
+    const C_Keyword* modeKeyword = nullptr;
+    if (mode.empty()) {
+        reportMissingAttribute(context, element, u"mode", kFileFails);
+        if (!reads.next(context.fail(element, kMethod, "No 'mode'") == 0)) return -1;
+    } else if (!(modeKeyword = readKeyword(context, element, mode, kRangeTriggerModes, "mode", "a range trigger mode",
+                                           kFileFails))) {
+        if (!reads.next(context.fail(element, kMethod, "Un-Support 'mode'") == 0)) return -1;
+    }
+    const bool symmetric = modeKeyword && modeKeyword->value == RANGE_TRIGGER_SYMMETRIC;
     const C_CfgKey* key1 = nullptr;
     const C_CfgKey* key2 = nullptr;
-    // The mode is judged only here, after the repeat and cycle times.
-    const C_Keyword* modeKeyword = kRangeTriggerModes.find(mode);
-    const bool symmetric = modeKeyword && modeKeyword->value == RANGE_TRIGGER_SYMMETRIC;
     if (symmetric) {
-        key1 = symmetricKey(element, context, u"Key1", "No 'Key1'", "Not-Found 'Key1'");
-        if (!key1) return -1;
-        key2 = symmetricKey(element, context, u"Key2", "No 'Key2'", "Not-Found 'Key2'");
-        if (!key2) return -1;
-    } else if (!modeKeyword) {
-        return context.fail(element, kMethod, "Un-Support 'mode'");
+        key1 = symmetricKey(element, context, kKey1);
+        if (!reads.next(key1 != nullptr)) return -1;
+        key2 = symmetricKey(element, context, kKey2);
+        if (!reads.next(key2 != nullptr)) return -1;
     }
 
-    CXmlNodeWrapper setting = element.child(u"RangeSetting");
-    if (setting.isNull()) return context.fail(element, kMethod, "No 'RangeSetting'");
+    CXmlNodeWrapper setting = requireChild(context, element, u"RangeSetting", kMethod, "No 'RangeSetting'");
+    if (setting.isNull()) return -1;
     trigger.worker = std::make_unique<C_RangeTriggerWorker>(trigger.repeatTime, trigger.loopCycle);
     trigger.worker->describeAs(text::toUtf8(trigger.name));
     CXmlNodeListWrapper ranges = setting.children(u"Range");
-    if (ranges.count() == 0) return context.fail(setting, kMethod, "No 'Range'");
-    int32_t result = 0;
-    for (int32_t r = 0; r < ranges.count(); ++r) {
-        if ((symmetric ? loadKeyRangeTriggerSymmetric(context, *key1, *key2, ranges.item(r), trigger)
-                       : loadKeyRangeTriggerNormal(context, ranges.item(r), trigger)) == 0)
-            continue;
-        result = -1;
-        if (!context.checkReport()) break;
+    if (ranges.count() == 0) {
+        reportProblem(context, setting, std::string("<RangeSetting> holds no <Range>") + kFileFails);
+        return context.fail(setting, kMethod, "No 'Range'");
     }
-    return result;
+    for (int32_t r = 0; r < ranges.count(); ++r) {
+        const int32_t loaded = symmetric ? loadKeyRangeTriggerSymmetric(context, key1, key2, ranges.item(r), trigger)
+                                         : loadKeyRangeTriggerNormal(context, ranges.item(r), trigger);
+        if (!reads.next(loaded == 0)) break;
+    }
+    return reads.result();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ int32_t loadKeyRangeTrigger(const CXmlNodeWrapper& root, const C_LoadContext& co
 // One Range of a Normal trigger: its own key, "low:high:onTime:offTime".
 int32_t loadKeyRangeTriggerNormal(const C_LoadContext& context, const CXmlNodeWrapper& range,
                                   C_CfgKeyRangeTrigger& trigger);
-// One Range of a Symmetric trigger: key1 over [a, b], key2 over [-a, -b].
-int32_t loadKeyRangeTriggerSymmetric(const C_LoadContext& context, const C_CfgKey& key1, const C_CfgKey& key2,
+// One Range of a Symmetric trigger: key1 over [a, b], key2 over [-a, -b]. A
+// check passes null for a key it refused: the text is read, nothing added.
+int32_t loadKeyRangeTriggerSymmetric(const C_LoadContext& context, const C_CfgKey* key1, const C_CfgKey* key2,
                                      const CXmlNodeWrapper& range, C_CfgKeyRangeTrigger& trigger);

@@ -157,6 +157,13 @@ public:
     // of the system's library folders; a name without an extension gets the
     // system's (".dll", ".so"). Null when it cannot be loaded.
     virtual Handle load(const WString& path) = 0;
+    // The file load(path) opens and whether a regular file is there: what a
+    // check names when a library does not load.
+    struct File {
+        WString path;
+        bool present = false;
+    };
+    virtual File locate(const WString& path) = 0;
     virtual void* symbol(Handle library, const char* name) = 0;
     virtual void unload(Handle library) = 0;
     // Keeps the library this code is in loaded while its worker threads run,

@@ -10,9 +10,12 @@ std::string elementName(const CXmlNodeWrapper& element) { return text::toUtf8(el
 
 void reportMissingAttribute(const C_LoadContext& context, const CXmlNodeWrapper& element,
                             std::u16string_view attribute, std::string_view consequence) {
-    if (C_LoadReport* report = context.checkReport())
-        report->problem(element, "<" + elementName(element) + "> needs a " + text::toUtf8(WString(attribute)) +
+    if (C_LoadReport* report = context.checkReport()) {
+        const std::string name = text::toUtf8(WString(attribute));
+        const bool vowel = !name.empty() && std::string("aeiou").find(name[0]) != std::string::npos;
+        report->problem(element, "<" + elementName(element) + "> needs " + (vowel ? "an " : "a ") + name +
                                      " attribute" + std::string(consequence));
+    }
 }
 
 void reportMissingChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view child,
@@ -61,6 +64,34 @@ WString readName(const C_LoadContext& context, const CXmlNodeWrapper& element, s
                                          "\" are dropped: the name is \"" + text::toUtf8(name) + "\"");
     }
     return name;
+}
+
+void reportUnresolved(const C_LoadContext& context, const CXmlNodeWrapper& element, std::string_view subject,
+                      const WString& name, std::u16string_view recordElement, std::string_view what,
+                      std::string_view consequence) {
+    if (C_LoadReport* report = context.checkReport())
+        report->unresolved(element, std::string(subject), name, recordElement, std::string(what),
+                           std::string(consequence));
+}
+
+CXmlNodeWrapper requireChild(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view name,
+                             const char* method, const char* refusal) {
+    CXmlNodeWrapper child = element.child(name);
+    if (child.isNull()) {
+        reportMissingChild(context, element, name, kFileFails);
+        context.fail(element, method, refusal);
+    }
+    return child;
+}
+
+C_CfgKey* requireKey(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& name,
+                     std::string_view subject, const char* method, const char* refusal) {
+    C_CfgKey* key = context.findKey(name);
+    if (!key) {
+        reportUnresolved(context, element, subject, name, u"Key", "key", kFileFails);
+        context.fail(element, method, refusal);
+    }
+    return key;
 }
 
 int32_t readIntegerElement(const C_LoadContext& context, const CXmlNodeWrapper& element) {

@@ -11,6 +11,7 @@
 
 #include "xml/keywords.h"
 #include "xml/load_context.h"
+#include "xml/xml_wrapper.h"
 
 // What a refusal means for the file.
 extern const char* const kFileFails;  // ": the file does not load"
@@ -25,6 +26,9 @@ void reportMissingAttribute(const C_LoadContext& context, const CXmlNodeWrapper&
                             std::u16string_view attribute, std::string_view consequence);
 void reportMissingChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view child,
                         std::string_view consequence);
+
+// The words of a check's message are views, so that the module's own load,
+// which says nothing, makes no string of them.
 
 // A whole number or a real as the module reads it (the runtime's _wtoi and
 // _wtof); a check hears of one not written as such. The texts of a message
@@ -45,6 +49,25 @@ const C_Keyword* readKeyword(const C_LoadContext& context, const CXmlNodeWrapper
 // reading dropped ("the blanks around name ..."), what naming the name.
 WString readName(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view attribute,
                  std::string_view what);
+
+// name, read from element, names no record of the kind loaded from
+// recordElement elements (u"Key"); for a check, worded as the report's
+// unresolved().
+void reportUnresolved(const C_LoadContext& context, const CXmlNodeWrapper& element, std::string_view subject,
+                      const WString& name, std::u16string_view recordElement, std::string_view what,
+                      std::string_view consequence);
+
+// The child element called name that element must have; when it has none
+// (no node), a check hears "<element> needs a <name>: the file does not
+// load" and the load refuses element with method's refusal.
+CXmlNodeWrapper requireChild(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view name,
+                             const char* method, const char* refusal);
+
+// The key called name, which element gives (read with readName, as "key
+// name"); when no key has it (null), a check hears so for subject ("<Key1>")
+// and the load refuses element with method's refusal.
+C_CfgKey* requireKey(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& name,
+                     std::string_view subject, const char* method, const char* refusal);
 
 // The words of a keyword set, for a check's message.
 std::vector<WString> keywordWords(const C_KeywordSet& set);

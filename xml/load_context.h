@@ -110,6 +110,10 @@ public:
     virtual void unresolvedLater(const CXmlNodeWrapper& element, const std::string& subject, const WString& name,
                                  std::u16string_view recordElement, const std::string& what,
                                  const std::string& consequence) = 0;
+    // The file at path that element names, looked for in the host's data
+    // directory, is not there; what is its kind ("plug-in library").
+    virtual void missingFile(const CXmlNodeWrapper& element, const std::string& what, const WString& path,
+                             const WString& dataDirectory, const std::string& consequence) = 0;
     // A number as the check's messages write it: 600000 as "600,000".
     virtual std::string groupedNumber(int64_t value) const = 0;
 

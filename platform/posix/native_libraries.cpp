@@ -18,18 +18,30 @@ std::string withExtension(std::string path) {
     return path;
 }
 
+// The path always names a file (it holds a '/' or gets "./"): dlopen then
+// searches no library folders.
+std::string fileToOpen(const WString& path) {
+    std::string file = withExtension(text::toUtf8(path));
+    if (file.find('/') == std::string::npos) file = "./" + file;
+    return file;
+}
+
+// Only a regular file is a library: dlopen would wait for ever on a FIFO's
+// writer and read a device.
+bool isRegularFile(const std::string& file) {
+    struct stat st;
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 class PosixLibraries final : public Libraries {
 public:
-    // The path always names a file (it holds a '/' or gets "./"): dlopen then
-    // searches no library folders.
     Handle load(const WString& path) override {
-        std::string file = withExtension(text::toUtf8(path));
-        if (file.find('/') == std::string::npos) file = "./" + file;
-        // Only a regular file is a library: dlopen would wait for ever on a
-        // FIFO's writer and read a device.
-        struct stat st;
-        if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-        return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const std::string file = fileToOpen(path);
+        return isRegularFile(file) ? dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    }
+    File locate(const WString& path) override {
+        const std::string file = fileToOpen(path);
+        return {text::fromUtf8(file), isRegularFile(file)};
     }
     void* symbol(Handle library, const char* name) override { return library ? dlsym(library, name) : nullptr; }
     void unload(Handle library) override {

@@ -44,6 +44,7 @@ namespace {
 class NoLibraries final : public Libraries {
 public:
     Handle load(const WString&) override { return nullptr; }
+    File locate(const WString& path) override { return {path, false}; }
     void* symbol(Handle, const char*) override { return nullptr; }
     void unload(Handle) override {}
 };

@@ -18,6 +18,14 @@ std::wstring fullPath(const WString& path) {
     return n > 0 && n < size ? std::wstring(buffer.data(), n) : std::wstring(p);
 }
 
+// LoadLibraryW's own rule: a file name without an extension gets ".dll".
+WString withExtension(WString path) {
+    const size_t separator = path.find_last_of(u"/\\");
+    const size_t dot = path.rfind(u'.');
+    if (dot == WString::npos || (separator != WString::npos && dot < separator)) path += u".dll";
+    return path;
+}
+
 class Win32Libraries final : public Libraries {
 public:
     Handle load(const WString& path) override {
@@ -28,6 +36,11 @@ public:
         HMODULE library = LoadLibraryW(fullPath(path).c_str());
         if (modeSet) SetThreadErrorMode(previous, nullptr);
         return library;
+    }
+    File locate(const WString& path) override {
+        const WString file = withExtension(path);
+        const DWORD attributes = GetFileAttributesW(fullPath(file).c_str());
+        return {file, attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)};
     }
     void* symbol(Handle library, const char* name) override {
         return library ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;

@@ -51,16 +51,14 @@ public:
 class BuildPlugins final : public platform::Libraries {
 public:
     Handle load(const WString& path) override {
-        const WString name = path.substr(path.find_last_of(u"/\\") + 1);
-        for (const char* plugin : {"fuzzy_test", "gesture"}) {
-            const WString file = text::fromUtf8(plugin);
-            if (name == file || name == file + text::fromUtf8(INPUTMAP_PLUGIN_SUFFIX)) {
-                Handle library = platform::nativeLibraries().load(text::fromUtf8(INPUTMAP_PLUGIN_DIR "/") + file);
-                if (library) ++loaded;
-                return library;
-            }
-        }
-        return nullptr;
+        const WString plugin = buildPlugin(path);
+        Handle library = plugin.empty() ? nullptr : platform::nativeLibraries().load(plugin);
+        if (library) ++loaded;
+        return library;
+    }
+    File locate(const WString& path) override {
+        const WString plugin = buildPlugin(path);
+        return plugin.empty() ? File{path, false} : platform::nativeLibraries().locate(plugin);
     }
     void* symbol(Handle library, const char* name) override { return platform::nativeLibraries().symbol(library, name); }
     void unload(Handle library) override {
@@ -69,6 +67,18 @@ public:
     }
 
     int loaded = 0;
+
+private:
+    // The build's plug-in of the file name path ends in; empty for any other.
+    static WString buildPlugin(const WString& path) {
+        const WString name = path.substr(path.find_last_of(u"/\\") + 1);
+        for (const char* plugin : {"fuzzy_test", "gesture"}) {
+            const WString file = text::fromUtf8(plugin);
+            if (name == file || name == file + text::fromUtf8(INPUTMAP_PLUGIN_SUFFIX))
+                return text::fromUtf8(INPUTMAP_PLUGIN_DIR "/") + file;
+        }
+        return WString();
+    }
 };
 
 std::vector<SessionStep> calls(const std::string& text) {

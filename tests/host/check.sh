@@ -445,6 +445,54 @@ EOF
 finds plugin-result-missing 4 '<ActionKey> needs a result attribute: the file does not load' <plugin-module.xml
 finds plugin-result-key 4 '<ActionKey> "kk" names no key (did you mean "k"?): the file does not load' <plugin-module.xml
 
+# The motion sections, one problem a row in a file clean but for it: the part
+# it stands for (r: the range trigger, line 3; a: the accelerometer setting,
+# line 4; f: a plug-in, line 5) and what is said on that line. The rows
+# "...-reads-on" find a problem past one the module stops at.
+while IFS='|' read -r name part xml text; do
+  r="$range" a="$acc" f=""
+  case "$part" in r) r="$xml" line=3 ;; a) a="$xml" line=4 ;; f) f="$xml" line=5 ;; esac
+  finds "$name" "$line" "$text" < <(printf '%s\n' "$head" "$keys" "$r" "$a" "$f" "$accview")
+done <<'ROWS'
+range-name|r|<KeyRangeTrigger mode="Symmetric"><Key1>k</Key1><Key2>k</Key2><RangeSetting><Range>10:90:50:50</Range></RangeSetting></KeyRangeTrigger>|<KeyRangeTrigger>: needs a name attribute: the file does not load
+range-no-mode|r|<KeyRangeTrigger name="steer"><RangeSetting><Range key="k">10:90:50:50</Range></RangeSetting></KeyRangeTrigger>|<KeyRangeTrigger name="steer">: needs a mode attribute: the file does not load
+range-repeat-time|r|<KeyRangeTrigger name="steer" mode="Symmetric"><RepeatTime>1x</RepeatTime><Key1>k</Key1><Key2>k</Key2><RangeSetting><Range>10:90:50:50</Range></RangeSetting></KeyRangeTrigger>|<RepeatTime>: "1x" is not a whole number: it reads as 1
+range-no-key1|r|<KeyRangeTrigger name="steer" mode="Symmetric"><Key2>k</Key2><RangeSetting><Range>10:90:50:50</Range></RangeSetting></KeyRangeTrigger>|needs a <Key1>: the file does not load
+range-key2|r|<KeyRangeTrigger name="steer" mode="Symmetric"><Key1>k</Key1><Key2>kk</Key2><RangeSetting><Range>10:90:50:50</Range></RangeSetting></KeyRangeTrigger>|<Key2> "kk" names no key (did you mean "k"?): the file does not load
+range-key-blanks|r|<KeyRangeTrigger name="steer" mode="Symmetric"><Key1> k </Key1><Key2>k</Key2><RangeSetting><Range>10:90:50:50</Range></RangeSetting></KeyRangeTrigger>|the blanks around key name " k " are dropped: the name is "k"
+range-no-setting|r|<KeyRangeTrigger name="steer" mode="Symmetric"><Key1>k</Key1><Key2>k</Key2></KeyRangeTrigger>|needs a <RangeSetting>: the file does not load
+range-no-range|r|<KeyRangeTrigger name="steer" mode="Symmetric"><Key1>k</Key1><Key2>k</Key2><RangeSetting/></KeyRangeTrigger>|<RangeSetting> holds no <Range>: the file does not load
+range-empty|r|<KeyRangeTrigger name="steer" mode="Symmetric"><Key1>k</Key1><Key2>k</Key2><RangeSetting><Range/></RangeSetting></KeyRangeTrigger>|<Range> is empty: Invalid RangeSetting: the file does not load
+range-field|r|<KeyRangeTrigger name="steer" mode="Symmetric"><Key1>k</Key1><Key2>k</Key2><RangeSetting><Range>10:x:50:50</Range></RangeSetting></KeyRangeTrigger>|<Range> high: "x" is not a number: it reads as 0
+range-normal-no-key|r|<KeyRangeTrigger name="steer" mode="Normal"><RangeSetting><Range>10:90:50:50</Range></RangeSetting></KeyRangeTrigger>|<Range> needs a key attribute: the file does not load
+range-normal-key|r|<KeyRangeTrigger name="steer" mode="Normal"><RangeSetting><Range key="kk">10:90:50:50</Range></RangeSetting></KeyRangeTrigger>|<Range key="kk">: <Range key=...> "kk" names no key (did you mean "k"?): the file does not load
+range-reads-on|r|<KeyRangeTrigger name="steer" mode="Symmetric"><Key2>k</Key2><RangeSetting><Range>10:90</Range></RangeSetting></KeyRangeTrigger>|<Range> "10:90" needs four numbers, low:high:onTime:offTime: the file does not load
+range-mode-reads-on|r|<KeyRangeTrigger name="steer" mode="Symetric"><RangeSetting><Range key="kk">10:90:50:50</Range></RangeSetting></KeyRangeTrigger>|<Range key=...> "kk" names no key (did you mean "k"?)
+acc-no-rate|a|<AccSetting name="tilt"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>|<AccSetting name="tilt">: needs a rate attribute: the file does not load
+acc-rate|a|<AccSetting name="tilt" rate="5x"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>|rate: "5x" is not a number: it reads as 5
+acc-no-low-pass|a|<AccSetting name="tilt" rate="50"><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>|needs a <AccLowPassConst>: the file does not load
+acc-high-pass|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>q</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>|<AccHighPassConst>: "q" is not a number: it reads as 0
+acc-rotate-no-axis|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><RotateAxis>10</RotateAxis><Action type="AxisRangeTrigger"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>|<RotateAxis> needs an axis attribute: the file does not load
+acc-rotate-axis|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><RotateAxis axis="W">10</RotateAxis><Action type="AxisRangeTrigger"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>|axis "W" is not an axis; one of X, Y or Z (did you mean X?): the file does not load
+acc-rotate-angle|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><RotateAxis axis="Y">1o</RotateAxis><Action type="AxisRangeTrigger"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>|<RotateAxis axis="Y">: "1o" is not a number: it reads as 1
+acc-no-action|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst></AccSetting>|needs a <Action>: the file does not load
+acc-no-type|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>|<Action> needs a type attribute: the file does not load
+acc-no-axis|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>|<Action type="AxisRangeTrigger">: needs a <Axis>: the file does not load
+acc-add-to-angle|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>X</Axis><AddToAngle>9z</AddToAngle><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>|<AddToAngle>: "9z" is not a number: it reads as 9
+acc-no-trigger|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>X</Axis></Action></AccSetting>|needs a <KeyRangeTrigger>: the file does not load
+acc-trigger|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>X</Axis><KeyRangeTrigger>steerr</KeyRangeTrigger></Action></AccSetting>|<KeyRangeTrigger> "steerr" names no KeyRangeTrigger (did you mean "steer"?): the file does not load
+acc-reads-on|a|<AccSetting name="tilt"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>Q</Axis><KeyRangeTrigger>steerr</KeyRangeTrigger></Action></AccSetting>|<KeyRangeTrigger> "steerr" names no KeyRangeTrigger (did you mean "steer"?)
+shake-threshold|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="SimpleShake"><TimeBetween2Action>9</TimeBetween2Action><AdditionalDetectTime>9</AdditionalDetectTime></Action></AccSetting>|<Action type="SimpleShake">: needs a <TriggerThreshold>: the file does not load
+shake-between|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="SimpleShake"><TriggerThreshold>2</TriggerThreshold><TimeBetween2Action>1.5</TimeBetween2Action><AdditionalDetectTime>9</AdditionalDetectTime></Action></AccSetting>|<TimeBetween2Action>: "1.5" is not a whole number: it reads as 1
+shake-key|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="SimpleShake"><TriggerThreshold>2</TriggerThreshold><TimeBetween2Action>9</TimeBetween2Action><AdditionalDetectTime>9</AdditionalDetectTime><Key>kk</Key></Action></AccSetting>|<Key> "kk" names no key (did you mean "k"?): the file does not load
+shake-from|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="SimpleShake"><TriggerThreshold>2</TriggerThreshold><TimeBetween2Action>9</TimeBetween2Action><AdditionalDetectTime>9</AdditionalDetectTime><Condition to="2" key="k"/></Action></AccSetting>|<Condition key="k">: needs a from attribute: the file does not load
+shake-to|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="SimpleShake"><TriggerThreshold>2</TriggerThreshold><TimeBetween2Action>9</TimeBetween2Action><AdditionalDetectTime>9</AdditionalDetectTime><Condition from="1" to="x" key="k"/></Action></AccSetting>|<Condition key="k">: to: "x" is not a number: it reads as 0
+shake-condition-key|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="SimpleShake"><TriggerThreshold>2</TriggerThreshold><TimeBetween2Action>9</TimeBetween2Action><AdditionalDetectTime>9</AdditionalDetectTime><Condition from="1" to="2" key="kk"/></Action></AccSetting>|<Condition key=...> "kk" names no key (did you mean "k"?): the file does not load
+shake-reads-on|a|<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="SimpleShake"><TimeBetween2Action>9</TimeBetween2Action><Key>kk</Key><Condition from="1" key="k"/></Action></AccSetting>|<Condition key="k">: needs a to attribute: the file does not load
+plugin-no-module|f|<FuzzyModule name="flick"/>|<FuzzyModule name="flick">: needs a module attribute: the file does not load
+plugin-reads-on|f|<FuzzyModule module="gestur"/>|<FuzzyModule>: no plug-in library "./gestur.so"
+ROWS
+
 # A clean file: no problem, status 0; --strict with a problem: status 3;
 # a file that does not load: status 1.
 printf '%s\n%s\n%s\n' "$head" "$keys" "$view" >clean.xml

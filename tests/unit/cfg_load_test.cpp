@@ -76,6 +76,8 @@ public:
                    const std::string&, const std::string&) override {}
     void unresolvedLater(const CXmlNodeWrapper&, const std::string&, const WString&, std::u16string_view,
                          const std::string&, const std::string&) override {}
+    void missingFile(const CXmlNodeWrapper&, const std::string&, const WString&, const WString&,
+                     const std::string&) override {}
     std::string groupedNumber(int64_t value) const override { return std::to_string(value); }
 
 private:

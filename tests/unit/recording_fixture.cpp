@@ -48,6 +48,10 @@ platform::Libraries::Handle TracingLibraries::load(const WString& path) {
     return library;
 }
 
+platform::Libraries::File TracingLibraries::locate(const WString& path) {
+    return platform::nativeLibraries().locate(path);
+}
+
 void* TracingLibraries::symbol(Handle library, const char* name) {
     return platform::nativeLibraries().symbol(library, name);
 }

@@ -37,6 +37,7 @@ public:
     explicit TracingLibraries(platform::TraceSink& sink);
     ~TracingLibraries() override;
     Handle load(const WString& path) override;
+    File locate(const WString& path) override;
     void* symbol(Handle library, const char* name) override;
     void unload(Handle library) override;
     // Loads not yet matched by an unload.

@@ -5,10 +5,7 @@
 #include <map>
 #include <set>
 
-#include "xml/keywords.h"
-#include "motion/acc_action.h"
 #include "macro_check.h"
-#include "motion/motion_keywords.h"
 #include "nearest.h"
 #include "platform/text.h"
 
@@ -39,8 +36,6 @@ CheckReport checkSettingsFile(const std::string&, const std::string&) {
 #include <unistd.h>
 
 #include "keys/cfg_key.h"
-#include "motion/acc_setting.h"
-#include "motion/range_trigger.h"
 #include "platform/native_libraries.h"
 #include "platform/platform.h"
 #include "platform/posix/libxml2_parser.h"
@@ -52,59 +47,18 @@ CheckReport checkSettingsFile(const std::string&, const std::string&) {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// The document, read with libxml2 for its line numbers.
-
-std::string nameOf(const xmlNode* n) { return reinterpret_cast<const char*>(n->name); }
-
-bool isElement(const xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
-
-std::vector<xmlNode*> elementChildren(const xmlNode* n, const char* name = nullptr) {
-    std::vector<xmlNode*> out;
-    for (xmlNode* c = n->children; c; c = c->next)
-        if (isElement(c) && (!name || nameOf(c) == name)) out.push_back(c);
-    return out;
-}
-
-xmlNode* firstChild(const xmlNode* n, const char* name) {
-    for (xmlNode* c = n->children; c; c = c->next)
-        if (isElement(c) && nameOf(c) == name) return c;
-    return nullptr;
-}
-
 std::string trim(const std::string& s) {
     const size_t begin = s.find_first_not_of(" \t\r\n");
     if (begin == std::string::npos) return std::string();
     return s.substr(begin, s.find_last_not_of(" \t\r\n") + 1 - begin);
 }
 
-std::string rawText(const xmlNode* n) {
-    xmlChar* content = xmlNodeGetContent(n);
-    std::string out = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
-    return out;
-}
-
-bool hasAttribute(const xmlNode* n, const char* name) { return xmlHasProp(n, BAD_CAST name) != nullptr; }
-
-std::string rawAttribute(const xmlNode* n, const char* name) {
-    xmlChar* value = xmlGetProp(n, BAD_CAST name);
-    std::string out = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return out;
-}
-
-int lineOf(const xmlNode* n) { return static_cast<int>(xmlGetLineNo(n)); }
-
 WString wide(const std::string& s) { return text::fromUtf8(s); }
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-std::vector<std::string> keywordTexts(const C_KeywordSet& set) {
-    std::vector<std::string> out;
-    for (const C_Keyword& k : set) out.push_back(text::toUtf8(k.text));
-    return out;
-}
+// ---------------------------------------------------------------------------
+// The document, read with libxml2 for the line and column of an XML error.
 
 void collectError(void* context, xmlErrorPtr error) {
     if (!error || error->level == XML_ERR_WARNING) return;
@@ -276,6 +230,13 @@ public:
 
     std::string groupedNumber(int64_t value) const override { return ::groupedNumber(value); }
 
+    void missingFile(const CXmlNodeWrapper& element, const std::string& what, const WString& path,
+                     const WString& dataDirectory, const std::string& consequence) override {
+        const std::string directory = dataDirectory.empty() ? "." : text::toUtf8(dataDirectory);
+        problem(element, "no " + what + " " + quoted(text::toUtf8(path)) + " (the data directory is " +
+                             quoted(directory) + ", --data-dir names another)" + consequence);
+    }
+
     void loaded(const CXmlNodeWrapper& element, const void* record) override {
         places_[record] = {element.line(), label(element), nameOf(element)};
         const WString name = element.attribute(u"name");
@@ -344,8 +305,8 @@ private:
 
     static std::string nameOf(const CXmlNodeWrapper& n) { return text::toUtf8(n.name()); }
 
-    // As the checker's own label: the element itself when it carries a name
-    // of its own, else the nearest enclosing one that does.
+    // <Key name="jump">: the element itself when it carries a name of its
+    // own, else the nearest enclosing one that does.
     static std::string label(const CXmlNodeWrapper& n) {
         static const char16_t* const kIds[] = {u"name", u"index", u"result", u"key", u"type", u"axis", u"setting"};
         for (CXmlNodeWrapper e = n; !e.isNull() && !e.parent().isNull(); e = e.parent()) {
@@ -474,281 +435,6 @@ private:
     std::vector<CheckFinding>& findings_;
 };
 
-class Checker {
-public:
-    Checker(std::vector<CheckFinding>& findings, std::string dataDirectory)
-        : findings_(findings), dataDirectory_(std::move(dataDirectory)) {}
-
-    void run(xmlNode* root) {
-        root_ = root;
-        collectNames();
-        for (xmlNode* n : elementChildren(root, "KeyRangeTrigger")) rangeTrigger(n);
-        for (xmlNode* n : elementChildren(root, "AccSetting")) accSetting(n);
-        for (xmlNode* n : elementChildren(root, "FuzzyModule")) fuzzyModule(n);
-    }
-
-private:
-    // --- reporting --------------------------------------------------------
-
-    // <Key name="jump">: the element itself when it carries a name of its
-    // own, else the nearest enclosing one that does.
-    std::string label(const xmlNode* n) const {
-        static const char* const kIds[] = {"name", "index", "result", "key", "type", "axis", "setting"};
-        for (const xmlNode* e = n; isElement(e) && e != root_; e = e->parent) {
-            for (const char* id : kIds) {
-                if (!hasAttribute(e, id)) continue;
-                return "<" + nameOf(e) + " " + id + "=" + quoted(trim(rawAttribute(e, id))) + ">";
-            }
-        }
-        return "<" + nameOf(n) + ">";
-    }
-
-    void report(const xmlNode* n, const std::string& message) {
-        findings_.push_back(finding(lineOf(n), label(n), nameOf(n), message));
-    }
-
-    // --- names ------------------------------------------------------------
-
-    struct Defined {
-        std::map<std::string, xmlNode*> byName;
-        std::vector<std::string> names() const {
-            std::vector<std::string> out;
-            for (const auto& e : byName) out.push_back(e.first);
-            return out;
-        }
-        bool has(const std::string& n) const { return byName.count(n) > 0; }
-    };
-
-    // The first element of each name; a second one the load reports.
-    static void define(Defined& set, xmlNode* n) {
-        const std::string name = trim(rawAttribute(n, "name"));
-        if (!name.empty()) set.byName.emplace(name, n);
-    }
-
-    void collectNames() {
-        if (xmlNode* list = firstChild(root_, "KeyList"))
-            for (xmlNode* n : elementChildren(list, "Key")) define(keys_, n);
-        for (xmlNode* n : elementChildren(root_, "KeyRangeTrigger")) define(rangeTriggers_, n);
-        for (xmlNode* n : elementChildren(root_, "AccSetting")) define(accSettings_, n);
-        for (xmlNode* n : elementChildren(root_, "FuzzyModule")) define(fuzzyModules_, n);
-    }
-
-    // Blanks around a name are dropped on reading: the name is without them.
-    void blanks(const xmlNode* n, const std::string& raw, const std::string& what) {
-        const std::string name = trim(raw);
-        if (!name.empty() && name != raw)
-            report(n, "the blanks around " + what + " " + quoted(raw) + " are dropped: the name is " + quoted(name));
-    }
-
-    // A name given as an attribute: absent or empty is reported as the
-    // module reports it.
-    std::string requiredName(const xmlNode* n, const char* attribute, const std::string& consequence) {
-        const std::string raw = rawAttribute(n, attribute);
-        blanks(n, raw, std::string(attribute));
-        const std::string name = trim(raw);
-        if (name.empty()) report(n, "<" + nameOf(n) + "> needs a " + attribute + " attribute" + consequence);
-        return name;
-    }
-
-    // A reference by name, from an element's text or an attribute.
-    bool resolves(const xmlNode* n, const std::string& raw, const Defined& set, const std::string& what,
-                  const std::string& subject, const std::string& consequence) {
-        blanks(n, raw, what + " name");
-        const std::string name = trim(raw);
-        if (set.has(name)) return true;
-        std::string message = subject + (name.empty() ? " names no " + what : " " + quoted(name) + " names no " + what);
-        const std::string suggestion = nearestName(name, set.names());
-        if (!suggestion.empty())
-            message += " (did you mean " + quoted(suggestion) + "?)";
-        else if (!set.byName.empty() && set.byName.size() <= 8)
-            message += "; the " + what + "s are " + listOfNames(set.names(), true);
-        report(n, message + consequence);
-        return false;
-    }
-
-    bool keyRef(const xmlNode* n, const std::string& raw, const std::string& subject, const std::string& consequence) {
-        return resolves(n, raw, keys_, "key", subject, consequence);
-    }
-
-    // --- values -----------------------------------------------------------
-
-    static std::string elementText(const xmlNode* n) { return trim(rawText(n)); }
-
-    int32_t integer(const xmlNode* n, const std::string& textValue, const std::string& subject) {
-        int32_t value = 0;
-        const std::string problem = integerProblem(wide(textValue), value);
-        if (!problem.empty()) report(n, subject + ": " + problem);
-        return value;
-    }
-
-    // An optional integer child element.
-    bool integerChild(const xmlNode* parent, const char* name, int32_t& value) {
-        xmlNode* c = firstChild(parent, name);
-        if (!c) return false;
-        value = integer(c, elementText(c), "<" + std::string(name) + ">");
-        return true;
-    }
-
-    double real(const xmlNode* n, const std::string& textValue, const std::string& subject) {
-        double value = 0;
-        const std::string problem = realProblem(wide(textValue), value);
-        if (!problem.empty()) report(n, subject + ": " + problem);
-        return value;
-    }
-
-    // A required child; reported when it is missing.
-    xmlNode* required(const xmlNode* parent, const char* name, const std::string& consequence) {
-        xmlNode* c = firstChild(parent, name);
-        if (!c) report(parent, "<" + nameOf(parent) + "> needs a <" + name + ">" + consequence);
-        return c;
-    }
-
-    const C_Keyword* keyword(const xmlNode* n, const std::string& value, const C_KeywordSet& set,
-                             const std::string& subject, const std::string& what, const std::string& consequence) {
-        const C_Keyword* k = set.find(wide(value));
-        if (k) return k;
-        const std::vector<std::string> allowed = keywordTexts(set);
-        std::string message = subject + " " + quoted(value) + " is not " + what + "; one of " + listOfNames(allowed);
-        const std::string suggestion = nearestName(value, allowed);
-        if (!suggestion.empty()) message += " (did you mean " + suggestion + "?)";
-        report(n, message + consequence);
-        return nullptr;
-    }
-
-    // --- sections ---------------------------------------------------------
-
-    static constexpr const char* kLoadFails = ": the file does not load";
-
-    void rangeTrigger(xmlNode* n) {
-        requiredName(n, "name", kLoadFails);
-        const std::string mode = trim(rawAttribute(n, "mode"));
-        int32_t value = 0;
-        integerChild(n, "RepeatTime", value);
-        integerChild(n, "LoopCycle", value);
-        const C_Keyword* k = nullptr;
-        if (mode.empty())
-            report(n, "<KeyRangeTrigger> needs a mode attribute" + std::string(kLoadFails));
-        else
-            k = keyword(n, mode, kRangeTriggerModes, "mode", "a range trigger mode", kLoadFails);
-        const bool symmetric = k && k->value == RANGE_TRIGGER_SYMMETRIC;
-        if (symmetric)
-            for (const char* which : {"Key1", "Key2"})
-                if (xmlNode* c = required(n, which, kLoadFails))
-                    keyRef(c, rawText(c), "<" + std::string(which) + ">", kLoadFails);
-        xmlNode* setting = required(n, "RangeSetting", kLoadFails);
-        if (!setting) return;
-        const std::vector<xmlNode*> ranges = elementChildren(setting, "Range");
-        if (ranges.empty()) report(setting, "<RangeSetting> holds no <Range>" + std::string(kLoadFails));
-        for (xmlNode* r : ranges) {
-            if (!symmetric) {
-                if (!hasAttribute(r, "key") || trim(rawAttribute(r, "key")).empty())
-                    report(r, "<Range> needs a key attribute" + std::string(kLoadFails));
-                else
-                    keyRef(r, rawAttribute(r, "key"), "<Range key=...>", kLoadFails);
-            }
-            rangeText(r, elementText(r));
-        }
-    }
-
-    void rangeText(xmlNode* r, const std::string& value) {
-        if (value.empty()) {
-            report(r, "<Range> is empty: Invalid RangeSetting" + std::string(kLoadFails));
-            return;
-        }
-        std::vector<std::string> fields;
-        size_t i = 0;
-        while (i < value.size()) {
-            while (i < value.size() && value[i] == ':') ++i;
-            size_t end = value.find(':', i);
-            if (end == std::string::npos) end = value.size();
-            if (end > i) fields.push_back(value.substr(i, end - i));
-            i = end;
-        }
-        if (fields.size() < 4) {
-            report(r, "<Range> " + quoted(value) + " needs four numbers, low:high:onTime:offTime" + kLoadFails);
-            return;
-        }
-        static const char* const kFields[] = {"low", "high", "onTime", "offTime"};
-        for (size_t f = 0; f < 4; ++f) integer(r, fields[f], "<Range> " + std::string(kFields[f]));
-    }
-
-    void accSetting(xmlNode* n) {
-        requiredName(n, "name", kLoadFails);
-        if (!hasAttribute(n, "rate") || trim(rawAttribute(n, "rate")).empty())
-            report(n, "<AccSetting> needs a rate attribute" + std::string(kLoadFails));
-        else
-            real(n, rawAttribute(n, "rate"), "rate");
-        for (const char* name : {"AccLowPassConst", "AccHighPassConst"})
-            if (xmlNode* c = required(n, name, kLoadFails)) real(c, elementText(c), "<" + std::string(name) + ">");
-        for (xmlNode* r : elementChildren(n, "RotateAxis")) {
-            const std::string axis = trim(rawAttribute(r, "axis"));
-            if (axis.empty())
-                report(r, "<RotateAxis> needs an axis attribute" + std::string(kLoadFails));
-            else
-                keyword(r, axis, kAccAxes, "axis", "an axis", kLoadFails);
-            real(r, elementText(r), "<RotateAxis>");
-        }
-        xmlNode* action = required(n, "Action", kLoadFails);
-        if (!action) return;
-        const std::string type = trim(rawAttribute(action, "type"));
-        if (type.empty()) {
-            report(action, "<Action> needs a type attribute" + std::string(kLoadFails));
-            return;
-        }
-        const C_Keyword* k = keyword(action, type, kAccActionTypes, "type", "an action type", kLoadFails);
-        if (!k) return;
-        if (k->value == ACC_ACTION_AXIS_RANGE_TRIGGER) {
-            if (xmlNode* axis = required(action, "Axis", kLoadFails))
-                keyword(axis, elementText(axis), kAccAxes, "<Axis>", "an axis", kLoadFails);
-            if (xmlNode* add = firstChild(action, "AddToAngle")) real(add, elementText(add), "<AddToAngle>");
-            if (xmlNode* trigger = required(action, "KeyRangeTrigger", kLoadFails)) {
-                resolves(trigger, rawText(trigger), rangeTriggers_, "KeyRangeTrigger", "<KeyRangeTrigger>", kLoadFails);
-            }
-            return;
-        }
-        if (xmlNode* c = required(action, "TriggerThreshold", kLoadFails)) real(c, elementText(c), "<TriggerThreshold>");
-        for (const char* name : {"TimeBetween2Action", "AdditionalDetectTime"})
-            if (xmlNode* c = required(action, name, kLoadFails)) integer(c, elementText(c), "<" + std::string(name) + ">");
-        if (xmlNode* c = firstChild(action, "Key")) keyRef(c, rawText(c), "<Key>", kLoadFails);
-        for (xmlNode* c : elementChildren(action, "Condition")) {
-            for (const char* bound : {"from", "to"}) {
-                if (trim(rawAttribute(c, bound)).empty())
-                    report(c, "<Condition> needs a " + std::string(bound) + " attribute" + kLoadFails);
-                else
-                    real(c, rawAttribute(c, bound), bound);
-            }
-            if (trim(rawAttribute(c, "key")).empty())
-                report(c, "<Condition> needs a key attribute" + std::string(kLoadFails));
-            else
-                keyRef(c, rawAttribute(c, "key"), "<Condition key=...>", kLoadFails);
-        }
-    }
-
-    void fuzzyModule(xmlNode* n) {
-        requiredName(n, "name", kLoadFails);
-        const std::string file = rawAttribute(n, "module");
-        if (file.empty()) {
-            report(n, "<FuzzyModule> needs a module attribute" + std::string(kLoadFails));
-            return;
-        }
-        // Found as the module finds it: in the data directory, with the
-        // system's extension when the name has none.
-        std::string path = (dataDirectory_.empty() ? std::string(".") : dataDirectory_) + "/" + file;
-        const size_t slash = path.rfind('/'), dot = path.rfind('.');
-        if (dot == std::string::npos || dot < slash) path += ".so";
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            report(n, "no plug-in library " + quoted(path) + " (the data directory is " +
-                          quoted(dataDirectory_.empty() ? "." : dataDirectory_) +
-                          ", --data-dir names another): Load module failed" + kLoadFails);
-    }
-
-    std::vector<CheckFinding>& findings_;
-    std::string dataDirectory_;
-    xmlNode* root_ = nullptr;
-    Defined keys_, rangeTriggers_, accSettings_, fuzzyModules_;
-};
-
 // The module's own load of the file, on a platform of its own that records
 // nothing and never waits, so that this process's output and the module's
 // stay apart: true when it loads.
@@ -809,10 +495,10 @@ CheckReport checkSettingsFile(const std::string& path, const std::string& dataDi
     std::vector<CheckFinding> wholeFile;
     report.loads = loadAsTheModuleDoes(path, dataDirectory, load, wholeFile);
     // What the walk against the loaders' declarations finds comes first of
-    // the findings of a line, as it did when the checker walked on its own.
+    // the findings of a line, then what the loaders found in the values, in
+    // the order they read them.
     report.findings = load.structure;
     report.findings.insert(report.findings.end(), load.values.begin(), load.values.end());
-    Checker(report.findings, dataDirectory).run(xmlDocGetRootElement(doc.get()));
     report.findings.insert(report.findings.end(), wholeFile.begin(), wholeFile.end());
     // A refusal the checks above have no word for, on a line of its own.
     for (const CheckFinding& r : load.refusals) {
