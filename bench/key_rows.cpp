@@ -13,10 +13,7 @@
 namespace bench {
 namespace {
 
-struct KeyEvent {
-    uint8_t vk, scan;
-    uint32_t flags;
-};
+using platform::KeyEvent;
 
 // The keyboard events that run sends once it has set recording, read back
 // from its trace.
@@ -104,7 +101,7 @@ void addKeyRows() {
     });
     if (jump.size() != 2) std::fprintf(stderr, "keymap_dispatch: %zu events, two expected\n", jump.size());
     timedRow({"keymap_dispatch", "ns", "the same two keybd_event calls straight to the recording backend",
-              ratioAtMost(1.5)},
+              ratioAtMost(1.3)},
              replay(jump), [](benchmark::State& state) {
                  Backend backend;
                  Module module(kJumpFile);
@@ -115,7 +112,7 @@ void addKeyRows() {
     textRow("macro_brace",
             u"{ENTER}{TAB}{F5}{LEFT 2}{HOME}{PGDN}{UP}{WIN}{TILDE}{NUMPAD7}{SNAPSHOT}{slash}"
             u"{SLH-DN}{SLH-UP}{KF12-DN}{KF12-UP}{SPE-DN}{SPE-UP}{RSHT-DN}{RSHT-UP}{BS}{DEL}",
-            "the same keybd_event calls straight to the recording backend", ratioAtMost(1.2));
+            "the same keybd_event calls straight to the recording backend", ratioAtMost(1.1));
     // Plain characters and prefixes, for comparison.
     textRow("macro_plain", u"hello world +a^c%x", "the same keybd_event calls straight to the recording backend",
             ratioAtMost(1.2));

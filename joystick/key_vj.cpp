@@ -5,6 +5,7 @@
 #include "joystick/joystick.h"
 #include "keys/key_content.h"
 #include "platform/platform.h"
+#include "xml/load_check.h"
 
 namespace {
 
@@ -68,7 +69,13 @@ bool stepFor(const WString& token, VJStep& step) {
 // View switch positions of the codes VJ_VIEW_FIRST and on.
 const int32_t kViewPositions[] = {1, 5, 7, 3, 8, 2, 6, 4};
 
-}  // namespace
+// One {TOKEN} text of a script as the parser reads it: the step it makes,
+// or none (known false) for a token that is passed over.
+struct VJToken {
+    WString text;
+    bool known = false;
+    VJStep step;
+};
 
 std::vector<VJToken> readVJTokens(const WString& script) {
     std::vector<VJToken> tokens;
@@ -88,15 +95,64 @@ std::vector<VJToken> readVJTokens(const WString& script) {
     return tokens;
 }
 
+// Waits that hold a key up for this long are likely a slip.
+constexpr int64_t kLongWait = 60000;
+
+// One DOWN: or UP: script; answers the number of steps it makes.
+size_t checkScript(C_LoadReport& report, const CXmlNodeWrapper& content, const std::string& part,
+                   const WString& script, const std::vector<WString>& tokenNames) {
+    size_t steps = 0;
+    int64_t waited = 0;
+    for (const VJToken& token : readVJTokens(script)) {
+        if (!token.known) {
+            report.unmatched(content,
+                             "<Content> " + part + " script: {" + text::toUtf8(token.text) +
+                                 "} matches no joystick token and is passed over",
+                             token.text, tokenNames, "{", "}");
+            continue;
+        }
+        ++steps;
+        if (token.step.code == VJ_WAIT && token.step.value > 0) waited += token.step.value;
+    }
+    if (waited >= kLongWait)
+        report.problem(content, "<Content> " + part + " script: its waits hold up the key for " +
+                                    report.groupedNumber(waited) + " ms (about " + report.groupedNumber(waited / 60000) +
+                                    " minutes)");
+    return steps;
+}
+
+}  // namespace
+
 void parseVJScript(const WString& script, VJScript& steps) {
     for (const VJToken& token : readVJTokens(script))
         if (token.known) steps.push_back(token.step);
 }
 
-std::vector<WString> vjTokenNames() {
-    std::vector<WString> names;
-    for (const Token& t : makeTokens()) names.push_back(t.text);
-    return names;
+int32_t checkVJContent(const C_LoadContext& context, const CXmlNodeWrapper& content, const WString& text) {
+    C_LoadReport* report = context.checkReport();
+    if (!report) return -1;
+    // Every token but the waits (written WAIT=ms), to suggest from.
+    std::vector<WString> tokenNames;
+    for (const Token& t : makeTokens()) tokenNames.push_back(t.text);
+    size_t steps = 0;
+    for (const C_KeyContentPart& part : parseKeyContent(text)) {
+        const std::string name = text::toUtf8(part.name);
+        if (part.name != u"DOWN" && part.name != u"UP") {
+            report->unmatched(content, "<Content>: the part \"" + name + "\" is not DOWN: or UP: and is passed over",
+                              part.name, {u"DOWN", u"UP"}, "", ":");
+            continue;
+        }
+        if (!part.value) {
+            report->problem(content, "<Content>: " + name + ": without a script is passed over");
+            continue;
+        }
+        steps += checkScript(*report, content, name, *part.value, tokenNames);
+    }
+    if (steps == 0)
+        report->problem(content, std::string("<Content> holds no joystick token in a DOWN: or UP: script: Create Key "
+                                             "failed.") +
+                                     kFileFails);
+    return -1;
 }
 
 C_KeyVJ::C_KeyVJ(JoyStick* joystick_, const WString& content) : joystick(joystick_) {

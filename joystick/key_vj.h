@@ -37,17 +37,13 @@ constexpr int32_t VJ_VIEW_FIRST = 32911;
 // and tokens that match nothing are passed over.
 void parseVJScript(const WString& script, VJScript& steps);
 
-// One {TOKEN} text of a script as the parser reads it: the step it makes,
-// or none (known false) for a token that is passed over.
-struct VJToken {
-    WString text;
-    bool known = false;
-    VJStep step;
-};
-std::vector<VJToken> readVJTokens(const WString& script);
+class CXmlNodeWrapper;
+class C_LoadContext;
 
-// The texts of every token but the waits (written WAIT=ms), in table order.
-std::vector<WString> vjTokenNames();
+// For a load that checks the file: what the key's DOWN:script,UP:script
+// content (of the element content) will not do as its writer may think,
+// read as the key reads it; answers -1 (the key has no click wait).
+int32_t checkVJContent(const C_LoadContext& context, const CXmlNodeWrapper& content, const WString& text);
 
 class C_KeyVJ final : public C_Key {
 public:

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "xml/load_check.h"
 #include "xml/xml_wrapper.h"
 #include "keys/cfg_key.h"
+#include "keys/key_content_check.h"
 #include "keys/key_keywords.h"
 #include "keys/mouse_stepper.h"
 #include "keys/trigger_worker.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -18,10 +21,11 @@ const C_KeyTypeEntry* findType(const C_KeyTypeTable& types, const WString& name)
     return nullptr;
 }
 
-bool directionFromText(const WString& dir, int32_t& direction) {
-    const C_Keyword* keyword = kMouseDirections.find(dir);
-    if (keyword) direction = keyword->value;
-    return keyword != nullptr;
+// The Type texts of the table, for a check's message.
+std::vector<WString> typeNames(const C_KeyTypeTable& types) {
+    std::vector<WString> names;
+    for (const C_KeyTypeEntry& entry : types) names.push_back(entry.name);
+    return names;
 }
 
 }  // namespace
@@ -51,66 +55,173 @@ struct C_KeyLoadScratch {
 
 namespace {
 
-int32_t loadAction(const CXmlNodeWrapper& element, const CXmlNodeWrapper (&children)[KEY_CHILDREN],
-                   const C_KeyTypeEntry& type, const C_LoadContext& context, C_KeyLoadScratch& scratch, C_CfgKey& key) {
-    // A type the build knows by name but cannot play.
-    if (!type.create) return context.fail(children[TYPE], kLoadKey, "Un-Support '" + text::toUtf8(type.name) + "'");
-    const CXmlNodeWrapper& content = children[CONTENT];
-    if (content.isNull()) return context.fail(element, kLoadKey, "No 'Content'");
-    content.textInto(scratch.text);
-    key.action = type.create(scratch.text);
-    if (!key.action || key.action->isEmpty()) return context.fail(content, kLoadKey, "Create Key failed.");
-    const CXmlNodeWrapper& trigger = children[KEY_TRIGGER];
-    if (!trigger.isNull()) {
-        trigger.attributeInto(u"setting", scratch.attribute);
-        key.triggerSetting = context.findTriggerSetting(scratch.attribute);
-        if (!key.triggerSetting) return context.fail(trigger, kLoadKey, "Not-Found 'KeyTriggerSetting'");
-        trigger.textInto(scratch.text);
-        key.triggerObject = context.findTriggerObject(scratch.text);
-        if (!key.triggerObject) return context.fail(trigger, kLoadKey, "Not-Found 'KeyTrigger'");
+// The module refuses a key at its first failure; a check reads on to the
+// key's other problems but refuses the key only once.
+class KeyRefusal {
+public:
+    explicit KeyRefusal(const C_LoadContext& context) : context_(context) {}
+    int32_t operator()(const CXmlNodeWrapper& element, const std::string& message) {
+        if (refused_) return -1;
+        refused_ = true;
+        return context_.fail(element, kLoadKey, message);
     }
+
+private:
+    const C_LoadContext& context_;
+    bool refused_ = false;
+};
+
+// What a Click key's WAIT means for the trigger setting it is handed to: a
+// click that takes longer than the pause between clicks.
+void checkClickWait(const C_LoadContext& context, const CXmlNodeWrapper& trigger, int32_t clickWait,
+                    const C_CfgKeyTriggerSetting& setting) {
+    if (clickWait < 0 || (setting.mode != TRIGGER_MODE_NORMAL && setting.mode != TRIGGER_MODE_CLICK)) return;
+    if (clickWait <= setting.repeatTime) return;
+    reportProblem(context, trigger,
+                  "the key's WAIT of " + std::to_string(clickWait) + " ms exceeds the RepeatTime of " +
+                      std::to_string(setting.repeatTime) + " ms of its trigger setting \"" +
+                      text::toUtf8(setting.name) + "\": each click takes longer than the pause between clicks");
+}
+
+// The KeyTrigger of an action key: the setting and the worker it is handed to.
+int32_t loadKeyTrigger(const CXmlNodeWrapper& trigger, const C_LoadContext& context, KeyRefusal& refuse,
+                       int32_t clickWait, C_KeyLoadScratch& scratch, C_CfgKey& key) {
+    C_LoadReport* const checking = context.checkReport();
+    trigger.attributeInto(u"setting", scratch.attribute);
+    if (checking) readName(context, trigger, u"setting", "KeyTriggerSetting name");
+    key.triggerSetting = context.findTriggerSetting(scratch.attribute);
+    if (!key.triggerSetting) {
+        if (checking)
+            checking->unresolved(trigger, "<KeyTrigger setting=...>", scratch.attribute, u"KeyTriggerSetting",
+                                 "KeyTriggerSetting", kFileFails + std::string(" (Not-Found 'KeyTriggerSetting')"));
+        return refuse(trigger, "Not-Found 'KeyTriggerSetting'");
+    }
+    int32_t result = 0;
+    trigger.textInto(scratch.text);
+    if (checking) readName(context, trigger, u"", "KeyTriggerObject name");
+    key.triggerObject = context.findTriggerObject(scratch.text);
+    if (!key.triggerObject) {
+        if (checking)
+            checking->unresolved(trigger, "<KeyTrigger>", scratch.text, u"KeyTriggerObject", "KeyTriggerObject",
+                                 kFileFails + std::string(" (Not-Found 'KeyTrigger')"));
+        result = refuse(trigger, "Not-Found 'KeyTrigger'");
+    }
+    if (checking) checkClickWait(context, trigger, clickWait, *key.triggerSetting);
+    return result;
+}
+
+int32_t loadAction(const CXmlNodeWrapper& element, const CXmlNodeWrapper (&children)[KEY_CHILDREN],
+                   const C_KeyTypeEntry& type, const C_LoadContext& context, KeyRefusal& refuse,
+                   C_KeyLoadScratch& scratch, C_CfgKey& key) {
+    // A type the build knows by name but cannot play.
+    if (!type.create) return refuse(children[TYPE], "Un-Support '" + text::toUtf8(type.name) + "'");
+    const CXmlNodeWrapper& content = children[CONTENT];
+    if (content.isNull()) {
+        reportMissingChild(context, element, u"Content", kFileFails);
+        return refuse(element, "No 'Content'");
+    }
+    content.textInto(scratch.text);
+    const int32_t clickWait = context.checkReport() && type.check ? type.check(context, content, scratch.text) : -1;
+    int32_t result = 0;
+    key.action = type.create(scratch.text);
+    if (!key.action || key.action->isEmpty()) {
+        result = refuse(content, "Create Key failed.");
+        if (!context.checkReport()) return result;  // a check reads the trigger too
+    }
+    const CXmlNodeWrapper& trigger = children[KEY_TRIGGER];
+    if (!trigger.isNull() && loadKeyTrigger(trigger, context, refuse, clickWait, scratch, key) != 0) result = -1;
+    return result;
+}
+
+int32_t loadSwitchView(const CXmlNodeWrapper& element, const CXmlNodeWrapper (&children)[KEY_CHILDREN],
+                       const C_LoadContext& context, KeyRefusal& refuse, C_KeyLoadScratch& scratch,
+                       C_CfgKey& key) {
+    const CXmlNodeWrapper& view = children[VIEW];
+    int32_t result = 0;
+    if (view.isNull()) {
+        reportMissingChild(context, element, u"View", kFileFails);
+        result = refuse(element, "No 'View'");
+        if (!context.checkReport()) return result;  // a check reads the index too
+    } else {
+        key.switchView = std::make_unique<C_CfgSwitchView>();
+        key.switchView->viewName = readName(context, view, u"", "view name");
+        // The views load last: the check looks the name up once they have.
+        if (C_LoadReport* report = context.checkReport())
+            report->unresolvedLater(view, "<View>", key.switchView->viewName, u"View", "view",
+                                    ": pressing it leaves the module without a view, and every input is dropped");
+    }
+    const CXmlNodeWrapper& index = children[VIEW_INDEX];
+    if (!index.isNull()) {
+        index.textInto(scratch.text);
+        const int32_t viewIndex = readInteger(context, index, scratch.text, "<ViewIndex>");
+        if (key.switchView) key.switchView->viewIndex = viewIndex;
+    }
+    return result;
+}
+
+int32_t loadMouseStep(const CXmlNodeWrapper& element, const CXmlNodeWrapper (&children)[KEY_CHILDREN],
+                      const C_KeyListLoad& load, KeyRefusal& refuse, C_KeyLoadScratch& scratch, C_CfgKey& key) {
+    const C_LoadContext& context = load.context;
+    // The stepper and its thread exist from the first such key on.
+    key.mouseStepper = &load.mouseStepper();
+    const CXmlNodeWrapper& dir = children[DIR];
+    if (dir.isNull()) {
+        reportMissingChild(context, element, u"Dir", kFileFails);
+        return refuse(element, "No 'Dir'");
+    }
+    dir.textInto(scratch.text);
+    const C_Keyword* direction =
+        readKeyword(context, dir, scratch.text, kMouseDirections, "<Dir>", "a direction", kFileFails);
+    if (!direction) return refuse(dir, "Unknown 'Dir'");
+    key.direction = direction->value;
     return 0;
 }
 
 int32_t loadKeyWith(const CXmlNodeWrapper& element, const C_KeyListLoad& load, C_KeyLoadScratch& scratch,
                     C_CfgKey& key) {
     const C_LoadContext& context = load.context;
-    key.name = element.attribute(u"name");
-    if (key.name.empty()) return context.fail(element, kLoadKey, "No 'name'");
+    // A check reads on past a refusal, to the rest of the key's problems.
+    C_LoadReport* const checking = context.checkReport();
+    KeyRefusal refuse(context);
+    int32_t result = 0;
+    key.name = readName(context, element, u"name", "name");
+    if (key.name.empty()) {
+        reportMissingAttribute(context, element, u"name", kFileFails);
+        result = refuse(element, "No 'name'");
+        if (!checking) return result;
+    }
     CXmlNodeWrapper children[KEY_CHILDREN];
     firstChildren(element, kKeyElement, children);
     const CXmlNodeWrapper& typeElement = children[TYPE];
-    if (typeElement.isNull()) return context.fail(element, kLoadKey, "No 'type'");
+    if (typeElement.isNull()) {
+        reportMissingChild(context, element, u"Type", kFileFails);
+        return refuse(element, "No 'type'");
+    }
     typeElement.textInto(scratch.text);
     const C_KeyTypeEntry* type = findType(load.types, scratch.text);
-    if (!type) return context.fail(typeElement, kLoadKey, "Un-Support 'type'");
+    if (!type) {
+        if (checking)
+            checking->notAWord(typeElement, "<Type>", scratch.text, typeNames(load.types), "a key type", kFileFails);
+        return refuse(typeElement, "Un-Support 'type'");
+    }
     key.kind = type->type;
 
-    if (isActionType(type->type)) {
-        if (loadAction(element, children, *type, context, scratch, key) != 0) return -1;
-    } else if (type->type == KEY_TYPE_SWITCH_VIEW) {
-        const CXmlNodeWrapper& view = children[VIEW];
-        if (view.isNull()) return context.fail(element, kLoadKey, "No 'View'");
-        key.switchView = std::make_unique<C_CfgSwitchView>();
-        key.switchView->viewName = view.text();
-        const CXmlNodeWrapper& index = children[VIEW_INDEX];
-        if (!index.isNull()) {
-            index.textInto(scratch.text);
-            key.switchView->viewIndex = text::wtoi(scratch.text);
-        }
-    } else if (type->type == KEY_TYPE_JUX_MOUSE) {
-        // The stepper and its thread exist from the first such key on.
-        key.mouseStepper = &load.mouseStepper();
-        const CXmlNodeWrapper& dir = children[DIR];
-        if (dir.isNull()) return context.fail(element, kLoadKey, "No 'Dir'");
-        dir.textInto(scratch.text);
-        if (!directionFromText(scratch.text, key.direction)) return context.fail(dir, kLoadKey, "Unknown 'Dir'");
+    int32_t kindResult = 0;
+    if (isActionType(type->type))
+        kindResult = loadAction(element, children, *type, context, refuse, scratch, key);
+    else if (type->type == KEY_TYPE_SWITCH_VIEW)
+        kindResult = loadSwitchView(element, children, context, refuse, scratch, key);
+    else if (type->type == KEY_TYPE_JUX_MOUSE)
+        kindResult = loadMouseStep(element, children, load, refuse, scratch, key);
+    if (kindResult != 0) {
+        result = kindResult;
+        if (!checking) return result;
     }
 
     const CXmlNodeWrapper& vibration = children[VIBRATION];
     if (!vibration.isNull()) {
         vibration.textInto(scratch.text);
-        key.vibration = text::wtoi(scratch.text);
+        key.vibration = readInteger(context, vibration, scratch.text, "<Vibration>");
     }
     const CXmlNodeWrapper& voice = children[PLAY_VOICE];
     if (!voice.isNull()) {
@@ -118,22 +229,28 @@ int32_t loadKeyWith(const CXmlNodeWrapper& element, const C_KeyListLoad& load, C
         const WString& directory = context.dataDirectory();
         key.voicePath.reserve(directory.size() + 1 + scratch.text.size());
         key.voicePath.append(directory).append(1, u'/').append(scratch.text);
+        if (checking && (scratch.text.empty() || !platform::isRegularFile(key.voicePath)))
+            checking->problem(voice, "<PlayVoice>: no sound file \"" + text::toUtf8(key.voicePath) +
+                                         "\": the press plays nothing");
     }
     const CXmlNodeWrapper& label = children[LABEL];
     if (!label.isNull()) {
         label.textInto(scratch.text);
         if (!scratch.text.empty()) key.label = std::make_unique<WString>(scratch.text);
     }
-    return 0;
+    return result;
 }
 
 }  // namespace
 
 C_KeyTypeTable standardKeyTypes() {
     return {
-        {u"Button", KEY_TYPE_BUTTON, [](const WString& c) { return std::unique_ptr<C_Key>(C_KeyButton::fromContent(c)); }},
-        {u"Click", KEY_TYPE_CLICK, [](const WString& c) { return std::unique_ptr<C_Key>(C_KeyClick::fromContent(c)); }},
-        {u"String", KEY_TYPE_STRING, [](const WString& c) { return std::unique_ptr<C_Key>(C_KeyString::fromContent(c)); }},
+        {u"Button", KEY_TYPE_BUTTON, [](const WString& c) { return std::unique_ptr<C_Key>(C_KeyButton::fromContent(c)); },
+         checkButtonContent},
+        {u"Click", KEY_TYPE_CLICK, [](const WString& c) { return std::unique_ptr<C_Key>(C_KeyClick::fromContent(c)); },
+         checkClickContent},
+        {u"String", KEY_TYPE_STRING, [](const WString& c) { return std::unique_ptr<C_Key>(C_KeyString::fromContent(c)); },
+         checkStringContent},
         {u"SwitchView", KEY_TYPE_SWITCH_VIEW, nullptr},
         {u"JUXMouse", KEY_TYPE_JUX_MOUSE, nullptr},
     };

@@ -1,6 +1,7 @@
 // The KeyTriggerObject and KeyTriggerSetting sections.
 #include "keys/trigger_loader.h"
 
+#include "xml/load_check.h"
 #include "xml/xml_wrapper.h"
 #include "keys/key_keywords.h"
 #include "keys/trigger_worker.h"
@@ -9,6 +10,8 @@ const C_ElementSchema kKeyTriggerObjectElement{{u"name"}, {}};
 
 // The children a setting's loader reads, in this order.
 enum TriggerSettingChild { MODE, FIRST_TIME, REPEAT_TIME, CLICK_TIME, TRIGGER_SETTING_CHILDREN };
+// A record without a name is kept under the empty name.
+const char* const kEmptyName = ": it gets the empty name";
 const C_ElementSchema kKeyTriggerSettingElement{{u"name"},
                                                 {{u"Mode"}, {u"FirstTime"}, {u"RepeatTime"}, {u"ClickTime"}}};
 
@@ -18,7 +21,8 @@ int32_t loadKeyTriggerObject(const CXmlNodeWrapper& root, const C_LoadContext& c
     bool failed = false;
     for (int32_t i = 0; i < objects.count(); ++i) {
         auto object = std::make_unique<C_CfgKeyTriggerObject>();
-        object->name = objects.item(i).attribute(u"name");
+        object->name = readName(context, objects.item(i), u"name", "name");
+        if (object->name.empty()) reportMissingAttribute(context, objects.item(i), u"name", kEmptyName);
         object->worker = std::make_unique<C_TriggerWorker>();
         // A later object of a known name is discarded, its worker ended.
         context.keep(objects.item(i), 0, std::move(object), triggerObjects, failed);
@@ -32,20 +36,31 @@ int32_t loadSetting(const CXmlNodeWrapper& element, const C_LoadContext& context
     static const char* const kMethod = "C_Cfg::loadKeyTriggerSetting";
     CXmlNodeWrapper children[TRIGGER_SETTING_CHILDREN];
     firstChildren(element, kKeyTriggerSettingElement, children);
-    setting.name = element.attribute(u"name");
+    setting.name = readName(context, element, u"name", "name");
+    if (setting.name.empty()) reportMissingAttribute(context, element, u"name", kEmptyName);
+    int32_t result = 0;
     const CXmlNodeWrapper& mode = children[MODE];
-    if (mode.isNull()) return context.fail(element, kMethod, "No 'Mode'");
-    const C_Keyword* modeKeyword = kTriggerModes.find(mode.text());
-    if (!modeKeyword) return context.fail(mode, kMethod, "Un-Support 'mode'");
-    setting.mode = modeKeyword->value;
+    if (mode.isNull()) {
+        reportMissingChild(context, element, u"Mode", kFileFails);
+        result = context.fail(element, kMethod, "No 'Mode'");
+    } else if (const C_Keyword* modeKeyword = readKeyword(context, mode, mode.text(), kTriggerModes, "<Mode>",
+                                                          "a trigger mode", kFileFails)) {
+        setting.mode = modeKeyword->value;
+    } else {
+        result = context.fail(mode, kMethod, "Un-Support 'mode'");
+    }
+    if (result != 0 && !context.checkReport()) return result;  // a check reads the times too
     const struct {
         TriggerSettingChild child;
         int32_t* value;
-    } kTimes[] = {
-        {FIRST_TIME, &setting.firstTime}, {REPEAT_TIME, &setting.repeatTime}, {CLICK_TIME, &setting.clickTime}};
+        const char* subject;
+    } kTimes[] = {{FIRST_TIME, &setting.firstTime, "<FirstTime>"},
+                  {REPEAT_TIME, &setting.repeatTime, "<RepeatTime>"},
+                  {CLICK_TIME, &setting.clickTime, "<ClickTime>"}};
     for (const auto& t : kTimes)
-        if (!children[t.child].isNull()) *t.value = text::wtoi(children[t.child].text());
-    return 0;
+        if (!children[t.child].isNull())
+            *t.value = readInteger(context, children[t.child], children[t.child].text(), t.subject);
+    return result;
 }
 
 }  // namespace

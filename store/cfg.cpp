@@ -1,5 +1,8 @@
 #include "store/cfg.h"
 
+#include <algorithm>
+
+#include "xml/load_check.h"
 #include "xml/xml_wrapper.h"
 #include "joystick/joystick.h"
 #include "joystick/key_vj.h"
@@ -22,10 +25,16 @@ C_Cfg::C_Cfg(WString dataDirectory)
       keyTypes_(standardKeyTypes()),
       joystickHardwareId_(platform::kJoystickHardwareId) {
     // The first joystick key creates the one joystick that all of them drive.
-    keyTypes_.push_back({kJoystickKeyTypeName, KEY_TYPE_VJ, [this](const WString& content) -> std::unique_ptr<C_Key> {
-                             if (!joystick_) joystick_ = std::make_unique<JoyStick>(joystickHardwareId_);
-                             return std::make_unique<C_KeyVJ>(joystick_.get(), content);
-                         }});
+    // Its type joins the table after String, where a check lists it.
+    auto string = std::find_if(keyTypes_.begin(), keyTypes_.end(),
+                               [](const C_KeyTypeEntry& entry) { return entry.type == KEY_TYPE_STRING; });
+    keyTypes_.insert(string == keyTypes_.end() ? string : string + 1,
+                     {kJoystickKeyTypeName, KEY_TYPE_VJ,
+                      [this](const WString& content) -> std::unique_ptr<C_Key> {
+                          if (!joystick_) joystick_ = std::make_unique<JoyStick>(joystickHardwareId_);
+                          return std::make_unique<C_KeyVJ>(joystick_.get(), content);
+                      },
+                      checkVJContent});
 }
 
 C_Cfg::~C_Cfg() {
@@ -115,10 +124,16 @@ int32_t C_Cfg::loadDocument(const CXmlNodeWrapper& root) {
     int32_t result = 0;
     CXmlNodeWrapper startView = root.child(u"StartView");
     if (startView.isNull()) {
+        reportProblem(*this, root, std::string("no <StartView>") + kFileFails + " (ERR:C_Cfg::load:No 'StartView')");
         result = fail(root, kMethod, "No 'StartView'");
         if (!report_) return -1;  // a check reads on
+    } else {
+        startViewName_ = readName(*this, startView, u"", "view name");
+        // The views load last: the check looks the name up once they have.
+        if (report_)
+            report_->unresolvedLater(startView, "<StartView>", startViewName_, u"View", "view",
+                                     ": the module starts without a view and every input is dropped");
     }
-    startViewName_ = startView.text();
 
     // The order is fixed: a section may only name records of the ones before it.
     struct Section {
@@ -159,6 +174,11 @@ int32_t C_Cfg::loadKeyList(const CXmlNodeWrapper& root) {
         if (isJoyStickHardwareId(hardwareId.text())) {
             joystickHardwareId_ = hardwareId.text();
         } else {
+            reportProblem(*this, hardwareId,
+                          "<JoyStickHardwareId> \"" + text::toUtf8(hardwareId.text()) +
+                              "\" is not vid_XXXX&pid_XXXX with four hexadecimal digits each (write & as &amp;): "
+                              "Invalid 'JoyStickHardwareId'" +
+                              kFileFails);
             result = fail(hardwareId, "C_Cfg::loadKeyList", "Invalid 'JoyStickHardwareId'");
             if (!report_) return -1;  // a check reads the keys too
         }

@@ -9,20 +9,20 @@ std::string elementName(const CXmlNodeWrapper& element) { return text::toUtf8(el
 }  // namespace
 
 void reportMissingAttribute(const C_LoadContext& context, const CXmlNodeWrapper& element,
-                            std::u16string_view attribute, const std::string& consequence) {
+                            std::u16string_view attribute, std::string_view consequence) {
     if (C_LoadReport* report = context.checkReport()) {
         const std::string name = text::toUtf8(WString(attribute));
         const bool vowel = !name.empty() && std::string("aeiou").find(name[0]) != std::string::npos;
         report->problem(element, "<" + elementName(element) + "> needs " + (vowel ? "an " : "a ") + name +
-                                     " attribute" + consequence);
+                                     " attribute" + std::string(consequence));
     }
 }
 
 void reportMissingChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view child,
-                        const std::string& consequence) {
+                        std::string_view consequence) {
     if (C_LoadReport* report = context.checkReport())
         report->problem(parent, "<" + elementName(parent) + "> needs a <" + text::toUtf8(WString(child)) + ">" +
-                                    consequence);
+                                    std::string(consequence));
 }
 
 int32_t readInteger(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,

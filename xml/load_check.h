@@ -23,15 +23,16 @@ inline void reportProblem(const C_LoadContext& context, const CXmlNodeWrapper& e
 
 // "<Key> needs a name attribute" and "<DirPad> needs a <Type>", with the consequence.
 void reportMissingAttribute(const C_LoadContext& context, const CXmlNodeWrapper& element,
-                            std::u16string_view attribute, const std::string& consequence);
+                            std::u16string_view attribute, std::string_view consequence);
 void reportMissingChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view child,
-                        const std::string& consequence);
+                        std::string_view consequence);
 
 // The words of a check's message are views, so that the module's own load,
 // which says nothing, makes no string of them.
 
 // A whole number or a real as the module reads it (the runtime's _wtoi and
-// _wtof); a check hears of one not written as such.
+// _wtof); a check hears of one not written as such. The texts of a message
+// are views, so that the module's own load builds no string for them.
 int32_t readInteger(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,
                     std::string_view subject);
 double readReal(const C_LoadContext& context, const CXmlNodeWrapper& element, const WString& text,

@@ -100,6 +100,16 @@ public:
                             const std::string& consequence) = 0;
     // element holds a macro text, for subject ("<Content> DOWN text").
     virtual void macroText(const CXmlNodeWrapper& element, const WString& text, const std::string& subject) = 0;
+    // name, said in message, matches none of names: the check adds the one
+    // it is likely a misspelling of (case aside), shown as before, the name
+    // and after ("{" and "}").
+    virtual void unmatched(const CXmlNodeWrapper& element, const std::string& message, const WString& name,
+                           const std::vector<WString>& names, const std::string& before, const std::string& after) = 0;
+    // As unresolved, for the name of a view: the views load after every
+    // section that names one, so the check looks it up once they have.
+    virtual void unresolvedLater(const CXmlNodeWrapper& element, const std::string& subject, const WString& name,
+                                 std::u16string_view recordElement, const std::string& what,
+                                 const std::string& consequence) = 0;
     // The file at path that element names, looked for in the host's data
     // directory, is not there; what is its kind ("plug-in library").
     virtual void missingFile(const CXmlNodeWrapper& element, const std::string& what, const WString& path,

@@ -1,9 +1,9 @@
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <mutex>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/native_libraries.h"
 
 namespace platform {
@@ -28,10 +28,7 @@ std::string fileToOpen(const WString& path) {
 
 // Only a regular file is a library: dlopen would wait for ever on a FIFO's
 // writer and read a device.
-bool isRegularFile(const std::string& file) {
-    struct stat st;
-    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool isRegularFile(const std::string& file) { return platform::isRegularFile(text::fromUtf8(file)); }
 
 class PosixLibraries final : public Libraries {
 public:

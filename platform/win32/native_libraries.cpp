@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/native_libraries.h"
 
 namespace platform {
@@ -39,8 +40,8 @@ public:
     }
     File locate(const WString& path) override {
         const WString file = withExtension(path);
-        const DWORD attributes = GetFileAttributesW(fullPath(file).c_str());
-        return {file, attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)};
+        const std::wstring full = fullPath(file);
+        return {file, isRegularFile(WString(full.begin(), full.end()))};
     }
     void* symbol(Handle library, const char* name) override {
         return library ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;

@@ -231,6 +231,66 @@ $keys
 $view
 EOF
 
+# What the trigger and key loaders find in a key: each a key of its own on
+# line 3, after a trigger object "w" and setting "t" on line 2.
+triggers='<KeyTriggerObject name="w"/><KeyTriggerSetting name="t"><Mode>Normal</Mode></KeyTriggerSetting>'
+keyFinds() {
+  finds "$1" 3 "$2" <<EOF
+$head
+$triggers<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
+$3</KeyList>
+$view
+EOF
+}
+while IFS='|' read -r name text key; do keyFinds "$name" "$text" "$key"; done <<'EOF'
+key-without-type|<Key name="x">: needs a <Type>: the file does not load|<Key name="x"/>
+key-without-content|<Key name="x">: needs a <Content>: the file does not load|<Key name="x"><Type>Button</Type></Key>
+empty-string|<Content> is empty: Create Key failed.: the file does not load|<Key name="x"><Type>String</Type><Content/></Key>
+button-without-text|<Content> has neither a DOWN: nor an UP: text: Create Key failed.|<Key name="x"><Type>Button</Type><Content>Down:a</Content></Key>
+part-name|<Content>: the part "Down" is not DOWN: or UP: and is passed over (did you mean DOWN:Down?)|<Key name="x"><Type>Button</Type><Content>Down:a,UP:b</Content></Key>
+part-without-text|<Content>: DOWN: without a text is passed over|<Key name="x"><Type>Button</Type><Content>DOWN:,UP:b</Content></Key>
+click-half|<Content> of a Click key needs both DOWN: and UP: texts (UP: is missing): Create Key failed.|<Key name="x"><Type>Click</Type><Content>DOWN:a</Content></Key>
+negative-wait|<Content> WAIT: a negative wait counts as 0|<Key name="x"><Type>Click</Type><Content>DOWN:a,UP:b,WAIT:-5</Content></Key>
+trigger-setting-name|<KeyTrigger setting=...> "tt" names no KeyTriggerSetting (did you mean "t"?): the file does not load (Not-Found 'KeyTriggerSetting')|<Key name="x"><Type>String</Type><Content>a</Content><KeyTrigger setting="tt">w</KeyTrigger></Key>
+trigger-object-name|<KeyTrigger setting="t">: "ww" names no KeyTriggerObject (did you mean "w"?): the file does not load (Not-Found 'KeyTrigger')|<Key name="x"><Type>String</Type><Content>a</Content><KeyTrigger setting="t">ww</KeyTrigger></Key>
+switch-without-view|<Key name="x">: needs a <View>: the file does not load|<Key name="x"><Type>SwitchView</Type><ViewIndex>1</ViewIndex></Key>
+view-index|<ViewIndex>: "one" is not a number: it reads as 0|<Key name="x"><Type>SwitchView</Type><View>Main</View><ViewIndex>one</ViewIndex></Key>
+mouse-direction|<Dir> "down" is not a direction; one of Down, Up, Right or Left (did you mean Down?): the file does not load|<Key name="x"><Type>JUXMouse</Type><Dir>down</Dir></Key>
+mouse-without-direction|<Key name="x">: needs a <Dir>: the file does not load|<Key name="x"><Type>JUXMouse</Type></Key>
+vibration|<Vibration>: "strong" is not a number: it reads as 0|<Key name="x"><Type>String</Type><Content>a</Content><Vibration>strong</Vibration></Key>
+play-voice|<PlayVoice>: no sound file "./missing.wav": the press plays nothing|<Key name="x"><Type>String</Type><Content>a</Content><PlayVoice>missing.wav</PlayVoice></Key>
+joystick-part|<Content>: the part "Dwn" is not DOWN: or UP: and is passed over (did you mean DOWN:?)|<Key name="x"><Type>VJ</Type><Content>Dwn:{BT1-DN},UP:{BT1-UP}</Content></Key>
+joystick-without-script|<Content>: UP: without a script is passed over|<Key name="x"><Type>VJ</Type><Content>DOWN:{BT1-DN},UP:</Content></Key>
+joystick-long-wait|<Content> DOWN script: its waits hold up the key for 70,000 ms (about 1 minutes)|<Key name="x"><Type>VJ</Type><Content>DOWN:{BT1-DN}{WAIT=70000},UP:{BT1-UP}</Content></Key>
+EOF
+
+finds trigger-object-without-name 2 '<KeyTriggerObject>: needs a name attribute: it gets the empty name' <<EOF
+$head
+<KeyTriggerObject/>
+$keys
+$view
+EOF
+
+finds trigger-mode 2 '<Mode> "Clik" is not a trigger mode; one of Normal, Click or Once (did you mean Click?): the file does not load' <<EOF
+$head
+<KeyTriggerSetting name="t"><Mode>Clik</Mode></KeyTriggerSetting>
+$keys
+$view
+EOF
+
+finds trigger-without-mode 2 '<KeyTriggerSetting name="t">: needs a <Mode>: the file does not load' <<EOF
+$head
+<KeyTriggerSetting name="t"/>
+$keys
+$view
+EOF
+
+finds no-start-view 1 "<S>: no <StartView>: the file does not load (ERR:C_Cfg::load:No 'StartView')" <<EOF
+<S>
+$keys
+$view
+EOF
+
 # An accelerometer setting, a range trigger and the view that binds them.
 range='<KeyRangeTrigger name="steer" mode="Symmetric"><Key1>k</Key1><Key2>k</Key2><RangeSetting><Range>10:90:50:50</Range></RangeSetting></KeyRangeTrigger>'
 acc='<AccSetting name="tilt" rate="50"><AccLowPassConst>5</AccLowPassConst><AccHighPassConst>1</AccHighPassConst><Action type="AxisRangeTrigger"><Axis>X</Axis><KeyRangeTrigger>steer</KeyRangeTrigger></Action></AccSetting>'

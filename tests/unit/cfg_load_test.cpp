@@ -72,6 +72,10 @@ public:
     void unresolved(const CXmlNodeWrapper&, const std::string&, const WString&, std::u16string_view,
                     const std::string&, const std::string&) override {}
     void macroText(const CXmlNodeWrapper&, const WString&, const std::string&) override {}
+    void unmatched(const CXmlNodeWrapper&, const std::string&, const WString&, const std::vector<WString>&,
+                   const std::string&, const std::string&) override {}
+    void unresolvedLater(const CXmlNodeWrapper&, const std::string&, const WString&, std::u16string_view,
+                         const std::string&, const std::string&) override {}
     void missingFile(const CXmlNodeWrapper&, const std::string&, const WString&, const WString&,
                      const std::string&) override {}
     std::string groupedNumber(int64_t value) const override { return std::to_string(value); }

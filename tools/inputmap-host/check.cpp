@@ -5,14 +5,6 @@
 #include <map>
 #include <set>
 
-#include "xml/keywords.h"
-#include "joystick/joystick.h"
-#include "joystick/key_vj.h"
-#include "keys/key_content.h"
-#include "keys/key_factory.h"
-#include "keys/key_keywords.h"
-#include "keys/key_loader.h"
-#include "keys/trigger_worker.h"
 #include "macro_check.h"
 #include "nearest.h"
 #include "platform/text.h"
@@ -54,67 +46,18 @@ CheckReport checkSettingsFile(const std::string&, const std::string&) {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// The document, read with libxml2 for its line numbers.
-
-std::string nameOf(const xmlNode* n) { return reinterpret_cast<const char*>(n->name); }
-
-bool isElement(const xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
-
-std::vector<xmlNode*> elementChildren(const xmlNode* n, const char* name = nullptr) {
-    std::vector<xmlNode*> out;
-    for (xmlNode* c = n->children; c; c = c->next)
-        if (isElement(c) && (!name || nameOf(c) == name)) out.push_back(c);
-    return out;
-}
-
-xmlNode* firstChild(const xmlNode* n, const char* name) {
-    for (xmlNode* c = n->children; c; c = c->next)
-        if (isElement(c) && nameOf(c) == name) return c;
-    return nullptr;
-}
-
 std::string trim(const std::string& s) {
     const size_t begin = s.find_first_not_of(" \t\r\n");
     if (begin == std::string::npos) return std::string();
     return s.substr(begin, s.find_last_not_of(" \t\r\n") + 1 - begin);
 }
 
-std::string rawText(const xmlNode* n) {
-    xmlChar* content = xmlNodeGetContent(n);
-    std::string out = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
-    return out;
-}
-
-bool hasAttribute(const xmlNode* n, const char* name) { return xmlHasProp(n, BAD_CAST name) != nullptr; }
-
-std::string rawAttribute(const xmlNode* n, const char* name) {
-    xmlChar* value = xmlGetProp(n, BAD_CAST name);
-    std::string out = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return out;
-}
-
-int lineOf(const xmlNode* n) { return static_cast<int>(xmlGetLineNo(n)); }
-
 WString wide(const std::string& s) { return text::fromUtf8(s); }
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-std::vector<std::string> keywordTexts(const C_KeywordSet& set) {
-    std::vector<std::string> out;
-    for (const C_Keyword& k : set) out.push_back(text::toUtf8(k.text));
-    return out;
-}
-
-std::vector<std::string> keyTypeNames() {
-    std::vector<std::string> names;
-    for (const C_KeyTypeEntry& entry : standardKeyTypes()) names.push_back(text::toUtf8(entry.name));
-    // The joystick's type joins the table in the store, after String.
-    names.insert(std::find(names.begin(), names.end(), "String") + 1, text::toUtf8(kJoystickKeyTypeName));
-    return names;
-}
+// ---------------------------------------------------------------------------
+// The document, read with libxml2 for the line and column of an XML error.
 
 void collectError(void* context, xmlErrorPtr error) {
     if (!error || error->level == XML_ERR_WARNING) return;
@@ -243,21 +186,45 @@ public:
     void unresolved(const CXmlNodeWrapper& element, const std::string& subject, const WString& name,
                     std::u16string_view recordElement, const std::string& what,
                     const std::string& consequence) override {
-        const std::string shown = text::toUtf8(name);
-        std::vector<std::string> known;
-        auto it = namesByElement_.find(text::toUtf8(WString(recordElement)));
-        if (it != namesByElement_.end()) known.assign(it->second.begin(), it->second.end());
-        std::string message = subject + (shown.empty() ? " names no " + what : " " + quoted(shown) + " names no " + what);
-        const std::string suggestion = nearestName(shown, known);
-        if (!suggestion.empty())
-            message += " (did you mean " + quoted(suggestion) + "?)";
-        else if (!known.empty() && known.size() <= 8)
-            message += "; the " + what + "s are " + listOfNames(known, true);
-        problem(element, message + consequence);
+        problem(element, unresolvedMessage(subject, name, recordElement, what) + consequence);
     }
 
     void macroText(const CXmlNodeWrapper& element, const WString& textValue, const std::string& subject) override {
         for (const std::string& warning : checkMacroText(textValue, hostKeyScan())) problem(element, subject + ": " + warning);
+    }
+
+    void unmatched(const CXmlNodeWrapper& element, const std::string& message, const WString& name,
+                   const std::vector<WString>& names, const std::string& before, const std::string& after) override {
+        std::vector<std::string> candidates;
+        for (const WString& n : names) candidates.push_back(text::toUtf8(n));
+        const std::string suggestion = nearestName(text::toUtf8(name), candidates, true);
+        problem(element, suggestion.empty() ? message : message + " (did you mean " + before + suggestion + after + "?)");
+    }
+
+    void unresolvedLater(const CXmlNodeWrapper& element, const std::string& subject, const WString& name,
+                         std::u16string_view recordElement, const std::string& what,
+                         const std::string& consequence) override {
+        // Kept in its place among the values until the views have loaded.
+        later_.push_back({values.size(), nameOf(element), subject, name, WString(recordElement), what, consequence});
+        values.push_back(finding(element.line(), label(element), nameOf(element), ""));
+    }
+
+    // Once the store has loaded: the views named before they loaded that
+    // none is, said where the load met the name; the others dropped.
+    void lookUpViews(const C_Cfg& store) {
+        std::vector<bool> found(values.size(), false);
+        for (const LaterName& n : later_) {
+            found[n.index] = store.findView(n.name) != nullptr;
+            if (found[n.index]) continue;
+            CheckFinding& f = values[n.index];
+            f = finding(f.line, f.where, n.element,
+                        unresolvedMessage(n.subject, n.name, n.recordElement, n.what) + n.consequence);
+        }
+        std::vector<CheckFinding> kept;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!found[i]) kept.push_back(std::move(values[i]));
+        values = std::move(kept);
+        later_.clear();
     }
 
     std::string groupedNumber(int64_t value) const override { return ::groupedNumber(value); }
@@ -309,11 +276,36 @@ private:
     std::map<const void*, Place> places_;
     std::set<const void*> used_;
     std::map<std::string, std::set<std::string>> namesByElement_;  // the names loaded, by element name
+    // A name of a view, read before the views loaded, and its place in values.
+    struct LaterName {
+        size_t index;
+        std::string element, subject;
+        WString name, recordElement;
+        std::string what, consequence;
+    };
+    std::vector<LaterName> later_;
+
+    // subject names name, which no record loaded from recordElement elements
+    // has; with the likely one, or the few there are.
+    std::string unresolvedMessage(const std::string& subject, const WString& name, std::u16string_view recordElement,
+                                  const std::string& what) const {
+        const std::string shown = text::toUtf8(name);
+        std::vector<std::string> known;
+        auto it = namesByElement_.find(text::toUtf8(WString(recordElement)));
+        if (it != namesByElement_.end()) known.assign(it->second.begin(), it->second.end());
+        std::string message = subject + (shown.empty() ? " names no " + what : " " + quoted(shown) + " names no " + what);
+        const std::string suggestion = nearestName(shown, known);
+        if (!suggestion.empty())
+            message += " (did you mean " + quoted(suggestion) + "?)";
+        else if (!known.empty() && known.size() <= 8)
+            message += "; the " + what + "s are " + listOfNames(known, true);
+        return message;
+    }
 
     static std::string nameOf(const CXmlNodeWrapper& n) { return text::toUtf8(n.name()); }
 
-    // As the checker's own label: the element itself when it carries a name
-    // of its own, else the nearest enclosing one that does.
+    // <Key name="jump">: the element itself when it carries a name of its
+    // own, else the nearest enclosing one that does.
     static std::string label(const CXmlNodeWrapper& n) {
         static const char16_t* const kIds[] = {u"name", u"index", u"result", u"key", u"type", u"axis", u"setting"};
         for (CXmlNodeWrapper e = n; !e.isNull() && !e.parent().isNull(); e = e.parent()) {
@@ -442,357 +434,13 @@ private:
     std::vector<CheckFinding>& findings_;
 };
 
-class Checker {
-public:
-    Checker(std::vector<CheckFinding>& findings, std::string dataDirectory)
-        : findings_(findings), dataDirectory_(std::move(dataDirectory)) {}
-
-    void run(xmlNode* root) {
-        root_ = root;
-        collectNames();
-        startView();
-        for (xmlNode* n : elementChildren(root, "KeyTriggerObject")) triggerObject(n);
-        for (xmlNode* n : elementChildren(root, "KeyTriggerSetting")) triggerSetting(n);
-        if (xmlNode* list = firstChild(root, "KeyList"))
-            for (xmlNode* n : elementChildren(list, "Key")) key(n);
-        if (xmlNode* id = firstChild(root, "JoyStickHardwareId")) hardwareId(id);
-    }
-
-private:
-    // --- reporting --------------------------------------------------------
-
-    // <Key name="jump">: the element itself when it carries a name of its
-    // own, else the nearest enclosing one that does.
-    std::string label(const xmlNode* n) const {
-        static const char* const kIds[] = {"name", "index", "result", "key", "type", "axis", "setting"};
-        for (const xmlNode* e = n; isElement(e) && e != root_; e = e->parent) {
-            for (const char* id : kIds) {
-                if (!hasAttribute(e, id)) continue;
-                return "<" + nameOf(e) + " " + id + "=" + quoted(trim(rawAttribute(e, id))) + ">";
-            }
-        }
-        return "<" + nameOf(n) + ">";
-    }
-
-    void report(const xmlNode* n, const std::string& message) {
-        findings_.push_back(finding(lineOf(n), label(n), nameOf(n), message));
-    }
-
-    // --- names ------------------------------------------------------------
-
-    struct Defined {
-        std::map<std::string, xmlNode*> byName;
-        std::vector<std::string> names() const {
-            std::vector<std::string> out;
-            for (const auto& e : byName) out.push_back(e.first);
-            return out;
-        }
-        bool has(const std::string& n) const { return byName.count(n) > 0; }
-    };
-
-    // The first element of each name; a second one the load reports.
-    static void define(Defined& set, xmlNode* n) {
-        const std::string name = trim(rawAttribute(n, "name"));
-        if (!name.empty()) set.byName.emplace(name, n);
-    }
-
-    void collectNames() {
-        for (xmlNode* n : elementChildren(root_, "KeyTriggerObject")) define(objects_, n);
-        for (xmlNode* n : elementChildren(root_, "KeyTriggerSetting")) define(settings_, n);
-        if (xmlNode* list = firstChild(root_, "KeyList"))
-            for (xmlNode* n : elementChildren(list, "Key")) define(keys_, n);
-        if (xmlNode* list = firstChild(root_, "ViewList"))
-            for (xmlNode* n : elementChildren(list, "View")) define(views_, n);
-    }
-
-    // Blanks around a name are dropped on reading: the name is without them.
-    void blanks(const xmlNode* n, const std::string& raw, const std::string& what) {
-        const std::string name = trim(raw);
-        if (!name.empty() && name != raw)
-            report(n, "the blanks around " + what + " " + quoted(raw) + " are dropped: the name is " + quoted(name));
-    }
-
-    // A name given as an attribute: absent or empty is reported as the
-    // module reports it.
-    std::string requiredName(const xmlNode* n, const char* attribute, const std::string& consequence) {
-        const std::string raw = rawAttribute(n, attribute);
-        blanks(n, raw, std::string(attribute));
-        const std::string name = trim(raw);
-        if (name.empty()) report(n, "<" + nameOf(n) + "> needs a " + attribute + " attribute" + consequence);
-        return name;
-    }
-
-    // A reference by name, from an element's text or an attribute.
-    bool resolves(const xmlNode* n, const std::string& raw, const Defined& set, const std::string& what,
-                  const std::string& subject, const std::string& consequence) {
-        blanks(n, raw, what + " name");
-        const std::string name = trim(raw);
-        if (set.has(name)) return true;
-        std::string message = subject + (name.empty() ? " names no " + what : " " + quoted(name) + " names no " + what);
-        const std::string suggestion = nearestName(name, set.names());
-        if (!suggestion.empty())
-            message += " (did you mean " + quoted(suggestion) + "?)";
-        else if (!set.byName.empty() && set.byName.size() <= 8)
-            message += "; the " + what + "s are " + listOfNames(set.names(), true);
-        report(n, message + consequence);
-        return false;
-    }
-
-    bool keyRef(const xmlNode* n, const std::string& raw, const std::string& subject, const std::string& consequence) {
-        return resolves(n, raw, keys_, "key", subject, consequence);
-    }
-
-    // --- values -----------------------------------------------------------
-
-    static std::string elementText(const xmlNode* n) { return trim(rawText(n)); }
-
-    int32_t integer(const xmlNode* n, const std::string& textValue, const std::string& subject) {
-        int32_t value = 0;
-        const std::string problem = integerProblem(wide(textValue), value);
-        if (!problem.empty()) report(n, subject + ": " + problem);
-        return value;
-    }
-
-    // An optional integer child element.
-    bool integerChild(const xmlNode* parent, const char* name, int32_t& value) {
-        xmlNode* c = firstChild(parent, name);
-        if (!c) return false;
-        value = integer(c, elementText(c), "<" + std::string(name) + ">");
-        return true;
-    }
-
-    double real(const xmlNode* n, const std::string& textValue, const std::string& subject) {
-        double value = 0;
-        const std::string problem = realProblem(wide(textValue), value);
-        if (!problem.empty()) report(n, subject + ": " + problem);
-        return value;
-    }
-
-    // A required child; reported when it is missing.
-    xmlNode* required(const xmlNode* parent, const char* name, const std::string& consequence) {
-        xmlNode* c = firstChild(parent, name);
-        if (!c) report(parent, "<" + nameOf(parent) + "> needs a <" + name + ">" + consequence);
-        return c;
-    }
-
-    const C_Keyword* keyword(const xmlNode* n, const std::string& value, const C_KeywordSet& set,
-                             const std::string& subject, const std::string& what, const std::string& consequence) {
-        const C_Keyword* k = set.find(wide(value));
-        if (k) return k;
-        const std::vector<std::string> allowed = keywordTexts(set);
-        std::string message = subject + " " + quoted(value) + " is not " + what + "; one of " + listOfNames(allowed);
-        const std::string suggestion = nearestName(value, allowed);
-        if (!suggestion.empty()) message += " (did you mean " + suggestion + "?)";
-        report(n, message + consequence);
-        return nullptr;
-    }
-
-    void macroText(const xmlNode* n, const WString& textValue, const std::string& subject) {
-        for (const std::string& finding : checkMacroText(textValue, hostKeyScan())) report(n, subject + ": " + finding);
-    }
-
-    // --- sections ---------------------------------------------------------
-
-    static constexpr const char* kLoadFails = ": the file does not load";
-
-    void startView() {
-        xmlNode* start = firstChild(root_, "StartView");
-        if (!start) {
-            report(root_, "no <StartView>" + std::string(kLoadFails) + " (ERR:C_Cfg::load:No 'StartView')");
-            return;
-        }
-        resolves(start, rawText(start), views_, "view", "<StartView>",
-                 ": the module starts without a view and every input is dropped");
-    }
-
-    void triggerObject(xmlNode* n) { requiredName(n, "name", ": it gets the empty name"); }
-
-    void triggerSetting(xmlNode* n) {
-        const std::string name = requiredName(n, "name", ": it gets the empty name");
-        TriggerTimes times;
-        if (xmlNode* mode = required(n, "Mode", kLoadFails)) {
-            const C_Keyword* k = keyword(mode, elementText(mode), kTriggerModes, "<Mode>", "a trigger mode", kLoadFails);
-            if (k) times.mode = k->value;
-        }
-        integerChild(n, "FirstTime", times.firstTime);
-        integerChild(n, "RepeatTime", times.repeatTime);
-        integerChild(n, "ClickTime", times.clickTime);
-        if (!name.empty()) triggerTimes_.emplace(name, times);
-    }
-
-    void key(xmlNode* n) {
-        const std::string name = requiredName(n, "name", kLoadFails);
-        xmlNode* typeNode = required(n, "Type", kLoadFails);
-        if (!typeNode) return;
-        const std::string type = elementText(typeNode);
-        const std::vector<std::string> types = keyTypeNames();
-        if (std::find(types.begin(), types.end(), type) == types.end()) {
-            std::string message = "<Type> " + quoted(type) + " is not a key type; one of " + listOfNames(types);
-            const std::string suggestion = nearestName(type, types);
-            if (!suggestion.empty()) message += " (did you mean " + suggestion + "?)";
-            report(typeNode, message + kLoadFails);
-            return;
-        }
-        if (type == "SwitchView") {
-            if (xmlNode* viewNode = required(n, "View", kLoadFails)) {
-                resolves(viewNode, rawText(viewNode), views_, "view", "<View>",
-                         ": pressing it leaves the module without a view, and every input is dropped");
-            }
-            int32_t index = -1;
-            integerChild(n, "ViewIndex", index);
-        } else if (type == "JUXMouse") {
-            if (xmlNode* dir = required(n, "Dir", kLoadFails))
-                keyword(dir, elementText(dir), kMouseDirections, "<Dir>", "a direction", kLoadFails);
-        } else {
-            xmlNode* content = required(n, "Content", kLoadFails);
-            if (content) keyContent(n, content, type);
-        }
-        int32_t vibration = 0;
-        integerChild(n, "Vibration", vibration);
-        if (xmlNode* voice = firstChild(n, "PlayVoice")) {
-            const std::string file = elementText(voice);
-            struct stat st;
-            const std::string path = dataDirectory_ + "/" + file;
-            if (file.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                report(voice, "<PlayVoice>: no sound file " + quoted(path) + ": the press plays nothing");
-        }
-    }
-
-    void keyContent(xmlNode* keyNode, xmlNode* content, const std::string& type) {
-        const WString textValue = wide(elementText(content));
-        if (type == "String") {
-            if (textValue.empty()) report(content, "<Content> is empty: Create Key failed." + std::string(kLoadFails));
-            macroText(content, textValue, "<Content>");
-            keyTrigger(keyNode, -1);
-            return;
-        }
-        if (type == "VJ") {
-            joystickContent(content, textValue);
-            keyTrigger(keyNode, -1);
-            return;
-        }
-        bool down = false, up = false;
-        int32_t wait = 20;
-        for (const C_KeyContentPart& part : parseKeyContent(textValue)) {
-            const std::string partName = text::toUtf8(part.name);
-            if (partName == "WAIT" && type == "Click") {
-                wait = part.value ? integer(content, text::toUtf8(*part.value), "<Content> WAIT") : 0;
-                if (wait < 0) report(content, "<Content> WAIT: a negative wait counts as 0");
-                continue;
-            }
-            if (partName != "DOWN" && partName != "UP") {
-                std::string message = "<Content>: the part " + quoted(partName) + " is not " +
-                                      (type == "Click" ? "DOWN:, UP: or WAIT:" : "DOWN: or UP:") + " and is passed over";
-                if (!down && !up)
-                    message += " (did you mean DOWN:" + partName + "?)";
-                else
-                    message += "; a ',' ends a part: write {VKEY 188} to type a comma";
-                report(content, message);
-                continue;
-            }
-            if (!part.value) {
-                report(content, "<Content>: " + partName + ": without a text is passed over");
-                continue;
-            }
-            (partName == "DOWN" ? down : up) = true;
-            macroText(content, *part.value, "<Content> " + partName + " text");
-        }
-        if (type == "Button" && !down && !up)
-            report(content, "<Content> has neither a DOWN: nor an UP: text: Create Key failed." + std::string(kLoadFails));
-        if (type == "Click" && (!down || !up))
-            report(content, std::string("<Content> of a Click key needs both DOWN: and UP: texts (") +
-                                (down ? "UP" : "DOWN") + ": is missing): Create Key failed." + kLoadFails);
-        keyTrigger(keyNode, type == "Click" ? wait : -1);
-    }
-
-    // A joystick key's DOWN:script,UP:script, read as the key reads it.
-    void joystickContent(xmlNode* content, const WString& textValue) {
-        std::vector<std::string> known;
-        for (const WString& name : vjTokenNames()) known.push_back(text::toUtf8(name));
-        size_t steps = 0;
-        for (const C_KeyContentPart& part : parseKeyContent(textValue)) {
-            const std::string partName = text::toUtf8(part.name);
-            if (partName != "DOWN" && partName != "UP") {
-                std::string message = "<Content>: the part " + quoted(partName) + " is not DOWN: or UP: and is passed over";
-                const std::string suggestion = nearestName(partName, {"DOWN", "UP"}, true);
-                if (!suggestion.empty()) message += " (did you mean " + suggestion + ":?)";
-                report(content, message);
-                continue;
-            }
-            if (!part.value) {
-                report(content, "<Content>: " + partName + ": without a script is passed over");
-                continue;
-            }
-            int64_t waited = 0;
-            for (const VJToken& token : readVJTokens(*part.value)) {
-                const std::string tokenText = text::toUtf8(token.text);
-                if (!token.known) {
-                    std::string message = "<Content> " + partName + " script: {" + tokenText +
-                                          "} matches no joystick token and is passed over";
-                    const std::string suggestion = nearestName(tokenText, known, true);
-                    if (!suggestion.empty()) message += " (did you mean {" + suggestion + "}?)";
-                    report(content, message);
-                    continue;
-                }
-                ++steps;
-                if (token.step.code == VJ_WAIT && token.step.value > 0) waited += token.step.value;
-            }
-            if (waited >= 60000)
-                report(content, "<Content> " + partName + " script: its waits hold up the key for " +
-                                    groupedNumber(waited) + " ms (about " + groupedNumber(waited / 60000) +
-                                    " minutes)");
-        }
-        if (steps == 0)
-            report(content, "<Content> holds no joystick token in a DOWN: or UP: script: Create Key failed." +
-                                std::string(kLoadFails));
-    }
-
-    // A key's KeyTrigger; clickWait is the WAIT of a Click key, -1 else.
-    void keyTrigger(xmlNode* keyNode, int32_t clickWait) {
-        xmlNode* trigger = firstChild(keyNode, "KeyTrigger");
-        if (!trigger) return;
-        const std::string setting = rawAttribute(trigger, "setting");
-        const bool settingFound = resolves(trigger, setting, settings_, "KeyTriggerSetting",
-                                           "<KeyTrigger setting=...>", kLoadFails + std::string(" (Not-Found 'KeyTriggerSetting')"));
-        if (settingFound)
-            resolves(trigger, rawText(trigger), objects_, "KeyTriggerObject", "<KeyTrigger>",
-                     kLoadFails + std::string(" (Not-Found 'KeyTrigger')"));
-        if (!settingFound || clickWait < 0) return;
-        auto it = triggerTimes_.find(trim(setting));
-        if (it == triggerTimes_.end()) return;
-        const TriggerTimes& t = it->second;
-        if ((t.mode == TRIGGER_MODE_NORMAL || t.mode == TRIGGER_MODE_CLICK) && clickWait > t.repeatTime)
-            report(trigger, "the key's WAIT of " + std::to_string(clickWait) + " ms exceeds the RepeatTime of " +
-                                std::to_string(t.repeatTime) + " ms of its trigger setting " + quoted(trim(setting)) +
-                                ": each click takes longer than the pause between clicks");
-    }
-
-    void hardwareId(xmlNode* n) {
-        const std::string id = elementText(n);
-        if (!isJoyStickHardwareId(wide(id)))
-            report(n, "<JoyStickHardwareId> " + quoted(id) +
-                          " is not vid_XXXX&pid_XXXX with four hexadecimal digits each (write & as &amp;): Invalid "
-                          "'JoyStickHardwareId'" +
-                          kLoadFails);
-    }
-
-    struct TriggerTimes {
-        int32_t mode = TRIGGER_MODE_NORMAL, firstTime = 500, repeatTime = 30, clickTime = 20;
-    };
-
-    std::vector<CheckFinding>& findings_;
-    std::string dataDirectory_;
-    xmlNode* root_ = nullptr;
-    Defined objects_, settings_, keys_, views_;
-    std::map<std::string, TriggerTimes> triggerTimes_;
-};
-
 // The module's own load of the file, and what the loaded store tells of the
 // whole file: true when it loads.
 bool loadAsTheModuleDoes(const std::string& path, const std::string& dataDirectory, LoadFindings& report,
                          std::vector<CheckFinding>& wholeFile) {
     ModuleStore module(dataDirectory);
     const bool loads = module.store().check(text::fromUtf8(path), report) == 0;
+    report.lookUpViews(module.store());
     WholeFile(module.store(), report, wholeFile).run();
     return loads;
 }
@@ -838,10 +486,10 @@ CheckReport checkSettingsFile(const std::string& path, const std::string& dataDi
     std::vector<CheckFinding> wholeFile;
     report.loads = loadAsTheModuleDoes(path, dataDirectory, load, wholeFile);
     // What the walk against the loaders' declarations finds comes first of
-    // the findings of a line, as it did when the checker walked on its own.
+    // the findings of a line, then what the loaders found in the values, in
+    // the order they read them.
     report.findings = load.structure;
     report.findings.insert(report.findings.end(), load.values.begin(), load.values.end());
-    Checker(report.findings, dataDirectory).run(xmlDocGetRootElement(doc.get()));
     report.findings.insert(report.findings.end(), wholeFile.begin(), wholeFile.end());
     // A refusal the checks above have no word for, on a line of its own.
     for (const CheckFinding& r : load.refusals) {
