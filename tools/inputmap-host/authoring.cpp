@@ -65,8 +65,11 @@ SettingsAuthoring::SettingsAuthoring(std::string settingsFile, std::string dataD
     : settingsFile_(std::move(settingsFile)), dataDirectory_(std::move(dataDirectory)) {}
 
 SettingsAuthoring::Checked SettingsAuthoring::check(const std::string& file) const {
+    return checked(checkSettingsFile(file, dataDirectory_));
+}
+
+SettingsAuthoring::Checked SettingsAuthoring::checked(const CheckReport& report) const {
     Checked checked;
-    const CheckReport report = checkSettingsFile(file, dataDirectory_);
     checked.loads = report.loads;
     for (const CheckFinding& f : report.findings) {
         checked.lines.push_back(formatFinding(settingsFile_, f));
@@ -83,9 +86,9 @@ SettingsAuthoring::Checked SettingsAuthoring::check(const std::string& file) con
     return checked;
 }
 
-void SettingsAuthoring::started() {
+void SettingsAuthoring::started(const CheckReport* atStart) {
     readFile(settingsFile_, runningText_);
-    running_ = check(settingsFile_).problems;
+    running_ = (atStart ? checked(*atStart) : check(settingsFile_)).problems;
 }
 
 SettingsAuthoring::Reload SettingsAuthoring::reload(ModuleRestart& module) {

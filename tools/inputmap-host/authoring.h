@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
+
 // What a reload asks of the host: the module stopped (everything held let
 // go) and started again on a settings file.
 class ModuleRestart {
@@ -25,8 +27,9 @@ public:
     SettingsAuthoring(std::string settingsFile, std::string dataDirectory);
 
     // Notes the running settings and their problems: a reload that brings no
-    // others is applied, one that does falls back to them.
-    void started();
+    // others is applied, one that does falls back to them. atStart: the
+    // check of the file made before the module started; null: none was.
+    void started(const CheckReport* atStart);
 
     struct Reload {
         bool applied = false;
@@ -53,6 +56,7 @@ private:
         std::set<std::string> problems;  // those of its own elements, without their line numbers
     };
     Checked check(const std::string& file) const;
+    Checked checked(const CheckReport& report) const;
 
     std::string settingsFile_;
     std::string dataDirectory_;

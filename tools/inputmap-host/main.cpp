@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -545,8 +546,11 @@ int run(const std::vector<std::string>& args) {
     std::unique_ptr<HandsetServer> server;
     if (!serveAddress.empty()) {
         std::string error;
+        // The check made above serves the server too, when it was of the file the page draws.
+        std::optional<CheckReport> startCheck;
+        if (moduleReads == settingsFile && report.available) startCheck = report;
         server = startHandsetServer({serveAddress, settingsFile, handsetPageFolder(programFolder(args[0])), recordFile,
-                                     dataDir},
+                                     dataDir, startCheck},
                                     error);
         if (!server) {
             say(error);

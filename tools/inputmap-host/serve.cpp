@@ -291,6 +291,7 @@ private:
     std::string token_, layout_;
     std::string settingsFile_, dataDirectory_;
     std::unique_ptr<SettingsAuthoring> authoring_;
+    std::optional<CheckReport> startCheck_;  // the check made before the module started
     SettingsWatch watch_;
     ListenAddress listen_;
     std::unique_ptr<WebServer> web_;
@@ -352,6 +353,7 @@ bool Server::start(const ServeOptions& options, std::string& error) {
     settingsFile_ = options.settingsFile;
     dataDirectory_ = options.dataDirectory;
     authoring_ = std::make_unique<SettingsAuthoring>(options.settingsFile, options.dataDirectory);
+    startCheck_ = options.startCheck;
     if (!randomToken(token_)) {
         error = "no random pairing token from the operating system";
         return false;
@@ -413,7 +415,8 @@ bool Server::ownHost(const std::string& name) const {
 }
 
 void Server::run(const ModCallbackTable& module, ModuleRestart& restart) {
-    authoring_->started();
+    authoring_->started(startCheck_ ? &*startCheck_ : nullptr);
+    startCheck_.reset();
     std::string error;
     Work reloadWork;
     reloadWork.kind = Work::Reload;

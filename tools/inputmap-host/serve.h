@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "authoring.h"
+#include "check.h"
 #include "module/mod_host.h"
 
 struct ServeOptions {
@@ -18,6 +20,10 @@ struct ServeOptions {
     std::string pageFolder;    // the page's own files
     std::string recordFile;    // when set, the calls are saved there as a session
     std::string dataDirectory; // the module's, for the checks of a reload
+    // The check of settingsFile made before the module started, when there
+    // was one: a second check with the module running would load its
+    // plug-ins into the same process a second time.
+    std::optional<CheckReport> startCheck;
 };
 
 // The host calls that reach the page. Any thread may call them.
