@@ -115,6 +115,9 @@ TEST(SettingsEdit, RefusesWhatTheFileDoesNotHave) {
     const std::pair<SettingsEdit, const char*> cases[] = {
         {pad(5, "Origin", "1,1"), "edit 1: view 'main' has no DirPad 5"},
         {pad(0, "Origin/><x", "1,1"), "edit 1: no pad value 'Origin/><x'"},
+        // Only a value the pad's loader reads: its keys are not a value, a misspelt name is read by nothing.
+        {pad(0, "KeySetting", "x"), "edit 1: no pad value 'KeySetting'"},
+        {pad(0, "Orign", "1,1"), "edit 1: no pad value 'Orign'"},
         {button(Op::SetButton, "nowhere", 1, "jump"), "edit 1: no View named 'nowhere'"},
         {button(Op::SetButton, "main", 1, "nokey"), "edit 1: no Key named 'nokey'"},
         {button(Op::RemoveButton, "main", 9), "edit 1: view 'main' has no button 9"},

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/cfg.h"
+
 namespace {
 
 // Where an element is written in the text: byte offsets into it.
@@ -239,6 +241,21 @@ int findKey(const ElementIndex& index, const std::string& name) {
     return -1;
 }
 
+// What a view's pad of kind may hold, from its loader's declaration; null
+// when a view holds no element of that name, or holds it as a value.
+const C_ElementSchema* padSchema(const std::string& kind) {
+    const C_ChildSchema* list = C_Cfg::settingsElement().child(u"ViewList");
+    const C_ChildSchema* view = list && list->holds ? list->holds->child(u"View") : nullptr;
+    const C_ChildSchema* pad = view && view->holds ? view->holds->child(text::fromUtf8(kind)) : nullptr;
+    return pad ? pad->holds : nullptr;
+}
+
+// A pad's child that holds a value and nothing else, as its loader reads it.
+bool isPadValue(const C_ElementSchema& pad, const std::string& child) {
+    const C_ChildSchema* c = pad.child(text::fromUtf8(child));
+    return c && !c->holds && !c->repeated;
+}
+
 bool applyOne(std::string& text, const SettingsEdit& edit, std::string& error) {
     ElementIndex index;
     if (!indexElements(text, index, error)) return false;
@@ -246,13 +263,14 @@ bool applyOne(std::string& text, const SettingsEdit& edit, std::string& error) {
         case SettingsEdit::Op::SetPadValue: {
             const int view = findView(index, edit.view);
             if (!placed(index, view)) return error = "no View named '" + edit.view + "'", false;
-            if (edit.padKind != "DirPad" && edit.padKind != "TwoWayPad" && edit.padKind != "MousePad")
+            const C_ElementSchema* schema = padSchema(edit.padKind);
+            if (!schema || (edit.padKind != "DirPad" && edit.padKind != "TwoWayPad" && edit.padKind != "MousePad"))
                 return error = "no pad kind '" + edit.padKind + "'", false;
             const std::vector<int> pads = index.children(view, edit.padKind);
             if (edit.padIndex < 0 || edit.padIndex >= static_cast<int>(pads.size()) || !placed(index, pads[edit.padIndex]))
                 return error = "view '" + edit.view + "' has no " + edit.padKind + " " + std::to_string(edit.padIndex), false;
-            if (edit.child.empty() || edit.child.find_first_of("<>&\"' /") != std::string::npos)
-                return error = "no pad value '" + edit.child + "'", false;
+            // Only a value the pad's loader reads: not its KeySetting, nor a name it would pass over.
+            if (!isPadValue(*schema, edit.child)) return error = "no pad value '" + edit.child + "'", false;
             setChildText(text, index, pads[edit.padIndex], edit.child, edit.value);
             return true;
         }
