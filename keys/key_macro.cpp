@@ -27,7 +27,8 @@ bool C_KeyMacro::run(const C_MacroProgram& program) {
     }
     inGroup = false;
     platform::TraceScope end([] { return std::string("end of the text"); });
-    releaseModifiers(*this);
+    // Mostly nothing is held by the end.
+    if (shiftHeld || ctrlHeld || altHeld || winHeld) releaseModifiers(*this);
     return true;
 }
 

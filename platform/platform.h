@@ -3,6 +3,7 @@
 // the recording backend that tests and the Linux host use).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -45,11 +46,12 @@ struct KeyInput {
     uint32_t time = 0;
 };
 
-// One keybd_event call's arguments.
+// One keybd_event call's arguments; a plain aggregate, so that a buffer of
+// them costs nothing until it is filled.
 struct KeyEvent {
-    uint8_t vk = 0;
-    uint8_t scan = 0;
-    uint32_t flags = 0;
+    uint8_t vk;
+    uint8_t scan;
+    uint32_t flags;
 };
 
 // One mouse-button input of a SendInput call; the pointer does not move.
@@ -221,9 +223,16 @@ struct Services {
 
 // The services the module calls. A build links one backend, whose
 // defaultServices() answers until setServices() installs others.
-Services& services();
 void setServices(const Services* replacement);  // null restores the default
 Services& defaultServices();
+namespace detail {
+// The services setServices installed; read on every call into a service, so kept inline.
+extern std::atomic<const Services*> installedServices;
+}  // namespace detail
+inline Services& services() {
+    const Services* s = detail::installedServices.load(std::memory_order_acquire);
+    return s ? const_cast<Services&>(*s) : defaultServices();
+}
 
 // The input the module sends: each call goes to the input service in force,
 // and the keys and mouse buttons that its events hold down are noted.

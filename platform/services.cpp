@@ -4,14 +4,9 @@
 
 namespace platform {
 
-static std::atomic<const Services*> installed{nullptr};
+std::atomic<const Services*> detail::installedServices{nullptr};
 
-Services& services() {
-    const Services* s = installed.load(std::memory_order_acquire);
-    return s ? const_cast<Services&>(*s) : defaultServices();
-}
-
-void setServices(const Services* replacement) { installed.store(replacement, std::memory_order_release); }
+void setServices(const Services* replacement) { detail::installedServices.store(replacement, std::memory_order_release); }
 
 static thread_local Waiter* threadWaiter = nullptr;
 
