@@ -27,9 +27,6 @@ void reportMissingAttribute(const C_LoadContext& context, const CXmlNodeWrapper&
 void reportMissingChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view child,
                         std::string_view consequence);
 
-// The words of a check's message are views, so that the module's own load,
-// which says nothing, makes no string of them.
-
 // A whole number or a real as the module reads it (the runtime's _wtoi and
 // _wtof); a check hears of one not written as such. The texts of a message
 // are views, so that the module's own load builds no string for them.
