@@ -135,11 +135,8 @@ int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& c
                           std::unique_ptr<C_CfgAccSetting>& setting) {
     static const char* const kMethod = "C_Cfg::loadAccSetting";
     C_ReadOn reads(context);
-    const WString name = readName(context, element, u"name", "name");
-    if (name.empty()) {
-        reportMissingAttribute(context, element, u"name", kFileFails);
-        if (!reads.next(context.fail(element, kMethod, "No 'name'") == 0)) return -1;
-    }
+    WString name;
+    if (!readRequiredName(context, element, kMethod, reads, name)) return -1;
     const WString rate = element.attribute(u"rate");
     if (rate.empty()) {
         reportMissingAttribute(context, element, u"rate", kFileFails);

@@ -28,11 +28,7 @@ void reportMissingLibrary(const C_LoadContext& context, const CXmlNodeWrapper& e
 int32_t loadModule(const CXmlNodeWrapper& element, const C_LoadContext& context, C_CfgFuzzyModule& module) {
     static const char* const kMethod = "C_Cfg::loadFuzzy";
     C_ReadOn reads(context);
-    module.name = readName(context, element, u"name", "name");
-    if (module.name.empty()) {
-        reportMissingAttribute(context, element, u"name", kFileFails);
-        if (!reads.next(context.fail(element, kMethod, "No 'name'") == 0)) return -1;
-    }
+    if (!readRequiredName(context, element, kMethod, reads, module.name)) return -1;
     const WString fileName = element.attribute(u"module");
     if (fileName.empty()) {
         reportMissingAttribute(context, element, u"module", kFileFails);

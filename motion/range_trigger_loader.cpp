@@ -132,11 +132,7 @@ int32_t loadOneRangeTrigger(const CXmlNodeWrapper& element, const C_LoadContext&
                             C_CfgKeyRangeTrigger& trigger) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTrigger";
     C_ReadOn reads(context);
-    trigger.name = readName(context, element, u"name", "name");
-    if (trigger.name.empty()) {
-        reportMissingAttribute(context, element, u"name", kFileFails);
-        if (!reads.next(context.fail(element, kMethod, "No 'name'") == 0)) return -1;
-    }
+    if (!readRequiredName(context, element, kMethod, reads, trigger.name)) return -1;
     CXmlNodeWrapper repeatTime = element.child(u"RepeatTime");
     if (!repeatTime.isNull()) trigger.repeatTime = readInteger(context, repeatTime, repeatTime.text(), "<RepeatTime>");
     CXmlNodeWrapper loopCycle = element.child(u"LoopCycle");

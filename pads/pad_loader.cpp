@@ -239,38 +239,38 @@ int32_t loadPadKeySetting(const CXmlNodeWrapper& keySetting, const C_LoadContext
     return reads.result();
 }
 
-int32_t loadDirPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& context,
-                    std::vector<std::unique_ptr<C_CfgDirPad>>& dirPads) {
-    CXmlNodeListWrapper elements = viewElement.children(u"DirPad");
+namespace {
+
+// The view's pads of one kind, each with its place among them. A check reads
+// past a pad it refuses to the next; the module's own load stops there.
+template <class Pad>
+int32_t loadPads(const CXmlNodeWrapper& viewElement, std::u16string_view kind, const C_LoadContext& context,
+                 int32_t (*loadOne)(const CXmlNodeWrapper&, const C_LoadContext&, Pad&),
+                 std::vector<std::unique_ptr<Pad>>& pads) {
+    CXmlNodeListWrapper elements = viewElement.children(kind);
     bool failed = false;
     for (int32_t i = 0; i < elements.count(); ++i) {
-        auto pad = std::make_unique<C_CfgDirPad>();
+        auto pad = std::make_unique<Pad>();
         pad->place = i;
-        if (loadDirPad(elements.item(i), context, *pad) != 0) {
+        if (loadOne(elements.item(i), context, *pad) != 0) {
             failed = true;
             if (!context.checkReport()) return -1;
             continue;
         }
         noteLoaded(context, elements.item(i), *pad);
-        dirPads.push_back(std::move(pad));
+        pads.push_back(std::move(pad));
     }
     return failed ? -1 : 0;
 }
 
+}  // namespace
+
+int32_t loadDirPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& context,
+                    std::vector<std::unique_ptr<C_CfgDirPad>>& dirPads) {
+    return loadPads(viewElement, u"DirPad", context, &loadDirPad, dirPads);
+}
+
 int32_t loadTwoWayPads(const CXmlNodeWrapper& viewElement, const C_LoadContext& context,
                        std::vector<std::unique_ptr<C_CfgTwoWayPad>>& twoWayPads) {
-    CXmlNodeListWrapper elements = viewElement.children(u"TwoWayPad");
-    bool failed = false;
-    for (int32_t i = 0; i < elements.count(); ++i) {
-        auto pad = std::make_unique<C_CfgTwoWayPad>();
-        pad->place = i;
-        if (loadTwoWayPad(elements.item(i), context, *pad) != 0) {
-            failed = true;
-            if (!context.checkReport()) return -1;
-            continue;
-        }
-        noteLoaded(context, elements.item(i), *pad);
-        twoWayPads.push_back(std::move(pad));
-    }
-    return failed ? -1 : 0;
+    return loadPads(viewElement, u"TwoWayPad", context, &loadTwoWayPad, twoWayPads);
 }

@@ -107,3 +107,11 @@ bool readIntegerChild(const C_LoadContext& context, const CXmlNodeWrapper& paren
     value = readIntegerElement(context, child);
     return true;
 }
+
+bool readRequiredName(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method,
+                      C_ReadOn& reads, WString& name) {
+    name = readName(context, element, u"name", "name");
+    if (!name.empty()) return true;
+    reportMissingAttribute(context, element, u"name", kFileFails);
+    return reads.next(context.fail(element, method, "No 'name'") == 0);
+}

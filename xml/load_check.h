@@ -96,3 +96,9 @@ private:
     bool checking_;
     bool failed_ = false;
 };
+
+// A record's name attribute, read as readName reads it. Without one, a check
+// hears "<Element> needs a name attribute" and the load refuses element with
+// method's "No 'name'"; answers whether to read on.
+bool readRequiredName(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method,
+                      C_ReadOn& reads, WString& name);

@@ -225,21 +225,17 @@ void setChildText(std::string& text, const ElementIndex& index, int parent, cons
 
 bool placed(const ElementIndex& index, int element) { return element >= 0 && !index.elements[element].fromEntity; }
 
-int findView(const ElementIndex& index, const std::string& name) {
-    const int list = index.child(0, "ViewList");
-    if (list < 0) return -1;
-    for (int v : index.children(list, "View"))
-        if (index.elements[v].attribute("name") == name) return v;
+// The first item of the document element's list with that name attribute; -1 when none.
+int findNamed(const ElementIndex& index, const char* list, const char* item, const std::string& name) {
+    const int in = index.child(0, list);
+    if (in < 0) return -1;
+    for (int e : index.children(in, item))
+        if (index.elements[e].attribute("name") == name) return e;
     return -1;
 }
 
-int findKey(const ElementIndex& index, const std::string& name) {
-    const int list = index.child(0, "KeyList");
-    if (list < 0) return -1;
-    for (int k : index.children(list, "Key"))
-        if (index.elements[k].attribute("name") == name) return k;
-    return -1;
-}
+int findView(const ElementIndex& index, const std::string& name) { return findNamed(index, "ViewList", "View", name); }
+int findKey(const ElementIndex& index, const std::string& name) { return findNamed(index, "KeyList", "Key", name); }
 
 // What a view's pad of kind may hold, from its loader's declaration; null
 // when a view holds no element of that name, or holds it as a value.
