@@ -23,14 +23,12 @@ struct C_PadKeys {
 // in touch handling or resets.
 struct C_CfgDirPad : C_PadKeys {
     std::unique_ptr<C_PadDirCtrl> ctrl;
-    int32_t place = 0;  // among the view's DirPad elements, from 0: how the handset page's editor names it
 };
 
 // One TwoWayPad of a view; ctrl is always set. A Vertical pad uses only dirU
 // and dirD, a Horizontal pad only dirL and dirR.
 struct C_CfgTwoWayPad : C_PadKeys {
     std::unique_ptr<C_PadTwoWayCtrl> ctrl;
-    int32_t place = 0;  // among the view's TwoWayPad elements, from 0: how the handset page's editor names it
 };
 
 // After a change of direction from oldDir to newDir: releases the keys of

@@ -241,7 +241,7 @@ int32_t loadPadKeySetting(const CXmlNodeWrapper& keySetting, const C_LoadContext
 
 namespace {
 
-// The view's pads of one kind, each with its place among them. A check reads
+// The view's pads of one kind, in file order. A check reads
 // past a pad it refuses to the next; the module's own load stops there.
 template <class Pad>
 int32_t loadPads(const CXmlNodeWrapper& viewElement, std::u16string_view kind, const C_LoadContext& context,
@@ -251,7 +251,6 @@ int32_t loadPads(const CXmlNodeWrapper& viewElement, std::u16string_view kind, c
     bool failed = false;
     for (int32_t i = 0; i < elements.count(); ++i) {
         auto pad = std::make_unique<Pad>();
-        pad->place = i;
         if (loadOne(elements.item(i), context, *pad) != 0) {
             failed = true;
             if (!context.checkReport()) return -1;

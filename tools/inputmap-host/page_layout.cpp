@@ -39,7 +39,7 @@ json padKeys(const C_PadKeys& pad) {
 
 // A direction pad as the page draws it; null for one of a shape the module
 // does not know, which does nothing.
-json dirPad(const C_CfgDirPad& entry) {
+json dirPad(const C_CfgDirPad& entry, size_t place) {
     const C_PadDirCtrl* ctrl = entry.ctrl.get();
     json pad;
     if (const auto* round = dynamic_cast<const C_PadDirCtrlRound*>(ctrl)) {
@@ -60,11 +60,11 @@ json dirPad(const C_CfgDirPad& entry) {
     }
     pad["signal"] = wordFor(kPadSignalTypes, ctrl->signalType);
     pad["keys"] = padKeys(entry);
-    pad["element"] = entry.place;  // how the editor names the pad it changes
+    pad["element"] = place;  // how the editor names the pad it changes
     return pad;
 }
 
-json twoWayPad(const C_CfgTwoWayPad& entry) {
+json twoWayPad(const C_CfgTwoWayPad& entry, size_t place) {
     const C_PadTwoWayCtrl& ctrl = *entry.ctrl;
     const bool vertical = dynamic_cast<const C_PadTwoWayCtrlVertical*>(&ctrl) != nullptr;
     return {{"axis", wordFor(kTwoWayPadShapes, vertical ? TWO_WAY_PAD_VERTICAL : TWO_WAY_PAD_HORIZONTAL)},
@@ -76,7 +76,7 @@ json twoWayPad(const C_CfgTwoWayPad& entry) {
             {"midLength", ctrl.midLength},
             {"signal", wordFor(kPadSignalTypes, ctrl.signalType)},
             {"keys", padKeys(entry)},
-            {"element", entry.place}};
+            {"element", place}};
 }
 
 json mousePad(const C_CfgMousePad* pad) {
@@ -99,11 +99,13 @@ json view(const C_CfgView& v) {
                                    {"key", utf8(entry.second->name)},
                                    {"switch", entry.second->switchView != nullptr}});
     json dirPads = json::array(), twoWayPads = json::array();
-    for (const auto& pad : v.dirPads) {
-        json drawn = dirPad(*pad);
+    // A view that loaded holds each of its pads in file order: a pad's place
+    // among those of its kind, which the editor names, is its index.
+    for (size_t i = 0; i < v.dirPads.size(); ++i) {
+        json drawn = dirPad(*v.dirPads[i], i);
         if (!drawn.is_null()) dirPads.push_back(std::move(drawn));
     }
-    for (const auto& pad : v.twoWayPads) twoWayPads.push_back(twoWayPad(*pad));
+    for (size_t i = 0; i < v.twoWayPads.size(); ++i) twoWayPads.push_back(twoWayPad(*v.twoWayPads[i], i));
     // The accelerometer settings the view binds: the page shows the tilt then.
     json acc = json::array();
     for (const C_CfgAccSetting* setting : v.accSettings) acc.push_back(utf8(setting->name));
