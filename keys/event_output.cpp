@@ -6,7 +6,7 @@
 
 namespace {
 
-uint8_t scanCodeOf(platform::Input& in, uint8_t vk) { return static_cast<uint8_t>(in.mapVirtualKey(vk, 0)); }
+uint8_t scanCodeOf(uint8_t vk) { return static_cast<uint8_t>(platform::mapVirtualKey(vk, 0)); }
 
 // Negative delays mean nothing; they must not turn into long waits.
 void sleepFor(int32_t milliseconds) {
@@ -46,43 +46,8 @@ bool isExtendedKey(uint8_t vk) {
 
 namespace {
 
-// The key events of one typed key, gathered while nothing is to wait between
-// them and sent in one go: no other thread's input comes in between, and the
-// input's lock is taken once. Sent as they come while a host explains the
-// trace, so that each line carries the phrases in force when it was made.
-class KeyEventRun {
-public:
-    KeyEventRun() : gather_(!platform::explaining()) {}
-    ~KeyEventRun() { flush(); }
-    KeyEventRun(const KeyEventRun&) = delete;
-    KeyEventRun& operator=(const KeyEventRun&) = delete;
-
-    void send(uint8_t vk, uint8_t scan, uint32_t flags) {
-        if (!gather_) {
-            platform::input().keybdEvent(vk, scan, flags);
-            return;
-        }
-        if (count_ == kMost) flush();
-        events_[count_++] = platform::KeyEvent{vk, scan, flags};
-    }
-    // Before anything that waits or sends by another way.
-    void flush() {
-        if (count_ == 1)
-            platform::input().keybdEvent(events_[0].vk, events_[0].scan, events_[0].flags);
-        else if (count_ > 1)
-            platform::sendKeyEvents(events_, count_);
-        count_ = 0;
-    }
-
-private:
-    static constexpr size_t kMost = 16;
-    const bool gather_;
-    size_t count_ = 0;
-    platform::KeyEvent events_[kMost];
-};
-
 // Before each typed key: the one-time delay when set, else the standing one.
-void delayStep(C_KeyMacro& macro, KeyEventRun& run) {
+void delayStep(C_KeyMacro& macro, C_KeyEventRun& run) {
     if (macro.pendingDelay == 0) macro.pendingDelay = macro.keyDelay;
     if (macro.pendingDelay > 0) {
         run.flush();
@@ -93,21 +58,20 @@ void delayStep(C_KeyMacro& macro, KeyEventRun& run) {
 
 // sendKey, answering the scan code its events carry: typeKeyCode reads it once
 // for a key and its closing key-up.
-uint8_t pressKey(C_KeyMacro& macro, KeyEventRun& run, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
-    platform::Input& in = platform::input();
-    const uint8_t scan = scanCodeOf(in, vk);
+uint8_t pressKey(C_KeyMacro& macro, C_KeyEventRun& run, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
+    const uint8_t scan = scanCodeOf(vk);
     if (macro.holdNextKey) {
         platform::TraceScope scope([&] { return "a press held for " + std::to_string(macro.keyDelay) + " ms"; });
+        run.send(vk, scan, 0);
         run.flush();
-        in.keybdEvent(vk, scan, 0);
         sleepFor(macro.keyDelay);
-        in.keybdEvent(vk, scan, KEYEVENTF_KEYUP_FLAG);
+        run.send(vk, scan, KEYEVENTF_KEYUP_FLAG);
         macro.holdNextKey = false;
         return scan;
     }
     if (vk == VK_NUMLOCK_KEY) {
         run.flush();
-        uint32_t version = in.getVersion();
+        uint32_t version = platform::input().getVersion();
         for (uint16_t i = 0; i < count; ++i) {
             if (withDelay) delayStep(macro, run);
             numLockTap(version);
@@ -132,20 +96,15 @@ uint32_t releaseFlags(uint8_t vk) { return KEYEVENTF_KEYUP_FLAG | (isExtendedKey
 
 }  // namespace
 
-void sendKey(C_KeyMacro& macro, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
-    KeyEventRun run;
+void sendKey(C_KeyMacro& macro, C_KeyEventRun& run, uint8_t vk, uint16_t count, bool withKeyUp, bool withDelay) {
     pressKey(macro, run, vk, count, withKeyUp, withDelay);
 }
 
-void releaseKey(uint8_t vk) {
-    platform::Input& in = platform::input();
-    in.keybdEvent(vk, scanCodeOf(in, vk), releaseFlags(vk));
-}
+void releaseKey(C_KeyEventRun& run, uint8_t vk) { run.send(vk, scanCodeOf(vk), releaseFlags(vk)); }
 
-void typeKeyCode(C_KeyMacro& macro, uint16_t code, uint16_t count) {
+void typeKeyCode(C_KeyMacro& macro, C_KeyEventRun& run, uint16_t code, uint16_t count) {
     const uint8_t vk = static_cast<uint8_t>(code & 0xFF);
     uint8_t shiftScan = 0, ctrlScan = 0, altScan = 0;
-    KeyEventRun run;
     {
         platform::TraceScope scope([] { return std::string("a modifier the key code holds"); });
         if (code & KEYCODE_SHIFT) shiftScan = pressKey(macro, run, VK_SHIFT_KEY, 1, false, false);
@@ -163,15 +122,15 @@ void typeKeyCode(C_KeyMacro& macro, uint16_t code, uint16_t count) {
     run.send(vk, scan, releaseFlags(vk));
 }
 
-void releaseModifiers(C_KeyMacro& macro) {
+void releaseModifiers(C_KeyMacro& macro, C_KeyEventRun& run) {
     if (macro.inGroup) return;
     // Asked after every typed key; mostly nothing is held.
     if (!macro.shiftHeld && !macro.ctrlHeld && !macro.altHeld && !macro.winHeld) return;
     platform::TraceScope scope([] { return std::string("letting go of the prefix modifiers"); });
-    if (macro.shiftHeld) releaseKey(VK_SHIFT_KEY);
-    if (macro.ctrlHeld) releaseKey(VK_CONTROL_KEY);
-    if (macro.altHeld) releaseKey(VK_MENU_KEY);
-    if (macro.winHeld) releaseKey(VK_LWIN_KEY);
+    if (macro.shiftHeld) releaseKey(run, VK_SHIFT_KEY);
+    if (macro.ctrlHeld) releaseKey(run, VK_CONTROL_KEY);
+    if (macro.altHeld) releaseKey(run, VK_MENU_KEY);
+    if (macro.winHeld) releaseKey(run, VK_LWIN_KEY);
     macro.shiftHeld = macro.ctrlHeld = macro.altHeld = macro.winHeld = false;
 }
 

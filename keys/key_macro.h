@@ -9,6 +9,8 @@
 #include "keys/macro_program.h"
 #include "platform/text.h"
 
+class C_KeyEventRun;
+
 class C_KeyMacro {
 public:
     // Plays the steps of a text with this state. False when a brace token is
@@ -31,8 +33,8 @@ public:
     bool nextCharUp = false;    // next plain character: key-up only
 
 private:
-    void play(const C_MacroProgram& program, const MacroStep& step);
-    void typeCharacter(char16_t c);
+    void play(const C_MacroProgram& program, const MacroStep& step, C_KeyEventRun& out);
+    void typeCharacter(char16_t c, C_KeyEventRun& out);
     // Types a key code count times, then lets go of the prefix modifiers.
-    void typeCode(uint16_t code, uint16_t count);
+    void typeCode(uint16_t code, uint16_t count, C_KeyEventRun& out);
 };

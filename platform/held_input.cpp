@@ -92,13 +92,10 @@ private:
         }
         return in;
     }
+    // The scan code and flag only matter while the key is down, so they are
+    // written on every event rather than tested for.
     void noteKey(uint8_t vk, uint8_t scan, uint32_t flags) {
-        Key& key = keys_[vk];
-        key.down = (flags & KEYEVENTF_KEYUP_FLAG) == 0;
-        if (key.down) {
-            key.scan = scan;
-            key.extended = flags & KEYEVENTF_EXTENDEDKEY_FLAG;
-        }
+        keys_[vk] = Key{(flags & KEYEVENTF_KEYUP_FLAG) == 0, scan, flags & KEYEVENTF_EXTENDEDKEY_FLAG};
     }
     void noteButtons(uint32_t flags) {
         if (flags & MOUSE_LEFTDOWN) buttons_ |= MOUSE_LEFTDOWN;

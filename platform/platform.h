@@ -240,6 +240,10 @@ Input& input();
 // keybd_event calls one after the other, as input() sends them, with no
 // other thread's input between them.
 void sendKeyEvents(const KeyEvent* events, size_t count);
+// Questions about the keyboard layout, asked of the input service straight:
+// only what is sent needs noting.
+inline uint32_t mapVirtualKey(uint32_t code, uint32_t mapType) { return services().input->mapVirtualKey(code, mapType); }
+inline uint16_t vkKeyScan(char16_t c) { return services().input->vkKeyScan(c); }
 // A key-up for every key and a button-up for every mouse button that events
 // sent through input() have left down, so that nothing stays down once the
 // module is gone. Called when no other thread sends input.
