@@ -73,7 +73,10 @@ bool ShakeDetector::feed(double magnitude, uint32_t now, double& peakOut) {
 
 void C_CfgAccActionSimpleShake::apply(const C_CfgAccSetting& setting, C_KeyPresser& presser) {
     double peak = 0;
-    const bool fires = detector.feed(setting.filter.highPassMagnitude, platform::clock().tickCount(), peak);
+    const double magnitude = setting.filter.highPassMagnitude;
+    // The clock is read only when the detector looks at it.
+    const uint32_t now = detector.needsTime(magnitude) ? platform::clock().tickCount() : 0;
+    const bool fires = detector.feed(magnitude, now, peak);
     platform::traceNote([&] {
         std::string note = settingName(setting) + ": shake strength " + number(setting.filter.highPassMagnitude) +
                            " (threshold " + number(detector.triggerThreshold) + "), ";

@@ -51,6 +51,9 @@ enum C_ShakeState : int32_t { SHAKE_IDLE = 0, SHAKE_DETECTING = 1, SHAKE_COOLING
 struct ShakeDetector {
     // Feeds one magnitude at tick now; true when a shake fires, with its peak.
     bool feed(double magnitude, uint32_t now, double& peakOut);
+    // False while feeding this magnitude does not look at the time: idle and
+    // below the threshold, as most samples are.
+    bool needsTime(double magnitude) const { return state != SHAKE_IDLE || magnitude >= triggerThreshold; }
 
     double triggerThreshold = 0;
     uint32_t timeBetweenActions = 0;    // from one crossing until a new shake can begin

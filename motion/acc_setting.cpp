@@ -25,21 +25,32 @@ C_CfgAccSetting::C_CfgAccSetting(double rate, double lowPassConst, double highPa
     filter.highPassAlpha = highPassTime / (dt + highPassTime);
 }
 
+const C_CfgAccSetting::Turn& C_CfgAccSetting::turn(Turn& last, double degrees) {
+    if (degrees != last.degrees) {  // a NaN angle is worked out each time, to the same NaN
+        const double t = radians(degrees);
+        last = Turn{degrees, std::cos(t), std::sin(t)};
+    }
+    return last;
+}
+
 void C_CfgAccSetting::processSample(C_KeyPresser& presser, double x, double y, double z) {
     if (!action) return;
     if (rotateX != 0) {
-        const double t = radians(rotateX), ny = y * std::cos(t) - z * std::sin(t);
-        z = y * std::sin(t) + z * std::cos(t);
+        const Turn& t = turn(turnX_, rotateX);
+        const double ny = y * t.cos - z * t.sin;
+        z = y * t.sin + z * t.cos;
         y = ny;
     }
     if (rotateY != 0) {
-        const double t = radians(rotateY), nx = x * std::cos(t) + z * std::sin(t);
-        z = z * std::cos(t) - x * std::sin(t);
+        const Turn& t = turn(turnY_, rotateY);
+        const double nx = x * t.cos + z * t.sin;
+        z = z * t.cos - x * t.sin;
         x = nx;
     }
     if (rotateZ != 0) {
-        const double t = radians(rotateZ), nx = x * std::cos(t) - y * std::sin(t);
-        y = x * std::sin(t) + y * std::cos(t);
+        const Turn& t = turn(turnZ_, rotateZ);
+        const double nx = x * t.cos - y * t.sin;
+        y = x * t.sin + y * t.cos;
         x = nx;
     }
     // The filters feed every output back into the next step: one NaN or

@@ -48,4 +48,15 @@ struct C_CfgAccSetting {
     double rotateZ = 0;
     AccFilterState filter;
     std::unique_ptr<C_CfgAccAction> action;  // set by the action's loader
+
+private:
+    // An axis's turn as last worked out: the sine and cosine of its angle,
+    // which only change when the angle does.
+    struct Turn {
+        double degrees = 0;
+        double cos = 1;
+        double sin = 0;
+    };
+    static const Turn& turn(Turn& last, double degrees);
+    Turn turnX_, turnY_, turnZ_;
 };

@@ -95,6 +95,10 @@ void C_RangeTriggerWorker::setValue(double value) {
             break;
         }
     }
+    // Mostly the value stays where it was, in a range or in none: nothing
+    // changes then.
+    const RangeEntry* const was = current_.load();
+    if (was == found) return;
     if (!found) {
         // The worker notices at its next pass.
         current_.store(nullptr);
@@ -102,7 +106,7 @@ void C_RangeTriggerWorker::setValue(double value) {
     }
     // The tick of the change from none, stored before the entry, so that the
     // pass it wakes sees it.
-    if (!current_.load()) chosenAt_.store(platform::clock().tickCount());
+    if (!was) chosenAt_.store(platform::clock().tickCount());
     RangeEntry* old = current_.exchange(found);
     // Only an idle worker waits without a deadline; the others pass soon anyway.
     if (!old) thread_.wake();
