@@ -93,6 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"SendInput mouse flags=0x2 time=120 | mouse flags=0x4 time=0", "SendInput mouse flags=0x2 time=0",
                   "SendInput mouse flags=0x4 time=0", "SendInput mouse flags=0x8 time=5 | mouse flags=0x10 time=0",
                   "SendInput mouse flags=0x8 time=0", "SendInput mouse flags=0x10 time=0"}},
+        // What waits or goes out by another way comes after the keys before it.
+        MacroRow{"keys_go_out_before_a_beep_a_click_or_an_activation",
+                 u"a{BEEP 440 200}b{MOUSECLICK}c{APPACTIVATE Notes}d",
+                 cat({typed(0x41, A), {"Beep freq=440 ms=200"}, typed(0x42, B),
+                      {"SendInput mouse flags=0x2 time=0 | mouse flags=0x4 time=0"}, typed(0x43, C),
+                      {"FindWindowW \"Notes\""}, typed(0x44, 0x20)})},
         MacroRow{"numlock_on_nt", u"{NUMLOCK}", {kd(0x90, 0x45, 1), kd(0x90, 0x45, 3), kd(0x90, 0x45, 2)}},
         MacroRow{"tilde_is_enter", u"~", {kd(0xd, ENTER, 0), kd(0xd, ENTER, 3)}},
         MacroRow{"closing_brace_outside_is_plain", u"}",
