@@ -108,9 +108,10 @@ int32_t C_Controller::dispatchKeyMap(uint16_t code, bool pressed) {
 int32_t C_Controller::dispatchAcc(double x, double y, double z) {
     if (gateClosed()) return 1;
     platform::TraceScope scope([&] { return "accelerometer sample in " + viewName(currentView_); });
+    C_SampleTime time;
     for (C_CfgAccSetting* setting : currentView_->accSettings) {
         platform::TraceScope settingScope([&] { return "AccSetting " + text::toUtf8(setting->name); });
-        setting->processSample(*this, x, y, z);
+        setting->processSample(*this, x, y, z, time);
     }
     // The recognition plug-in gets the sample as the host passed it.
     if (currentView_->fuzzy) {

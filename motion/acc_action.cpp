@@ -71,11 +71,18 @@ bool ShakeDetector::feed(double magnitude, uint32_t now, double& peakOut) {
     return true;
 }
 
-void C_CfgAccActionSimpleShake::apply(const C_CfgAccSetting& setting, C_KeyPresser& presser) {
+uint32_t C_SampleTime::tick() {
+    if (!read_) {
+        tick_ = platform::clock().tickCount();
+        read_ = true;
+    }
+    return tick_;
+}
+
+void C_CfgAccActionSimpleShake::apply(const C_CfgAccSetting& setting, C_KeyPresser& presser, C_SampleTime& time) {
     double peak = 0;
     const double magnitude = setting.filter.highPassMagnitude;
-    // The clock is read only when the detector looks at it.
-    const uint32_t now = detector.needsTime(magnitude) ? platform::clock().tickCount() : 0;
+    const uint32_t now = detector.needsTime(magnitude) ? time.tick() : 0;
     const bool fires = detector.feed(magnitude, now, peak);
     platform::traceNote([&] {
         std::string note = settingName(setting) + ": shake strength " + number(setting.filter.highPassMagnitude) +

@@ -44,6 +44,17 @@ public:
     C_CfgKeyRangeTrigger* rangeTrigger = nullptr;  // not owned; may be shared by several actions
 };
 
+// The time of one sample: read from the clock when an action first asks for
+// it, then the same for every setting the sample goes through.
+class C_SampleTime {
+public:
+    uint32_t tick();
+
+private:
+    bool read_ = false;
+    uint32_t tick_ = 0;
+};
+
 enum C_ShakeState : int32_t { SHAKE_IDLE = 0, SHAKE_DETECTING = 1, SHAKE_COOLING = 2 };
 
 // Recognises a shake: a crossing of the threshold, then a window in which the
@@ -76,7 +87,7 @@ public:
     C_CfgAccActionSimpleShake() : C_CfgAccAction(ACC_ACTION_SIMPLE_SHAKE, false, true, false) {}
 
     // On a shake, presses key and then the key of every condition holding the peak.
-    void apply(const C_CfgAccSetting& setting, C_KeyPresser& presser);
+    void apply(const C_CfgAccSetting& setting, C_KeyPresser& presser, C_SampleTime& time);
     // Lets go of the shake's own key; condition keys are left to the view.
     void reset() override;
 

@@ -33,7 +33,7 @@ const C_CfgAccSetting::Turn& C_CfgAccSetting::turn(Turn& last, double degrees) {
     return last;
 }
 
-void C_CfgAccSetting::processSample(C_KeyPresser& presser, double x, double y, double z) {
+void C_CfgAccSetting::processSample(C_KeyPresser& presser, double x, double y, double z, C_SampleTime& time) {
     if (!action) return;
     if (rotateX != 0) {
         const Turn& t = turn(turnX_, rotateX);
@@ -89,7 +89,7 @@ void C_CfgAccSetting::processSample(C_KeyPresser& presser, double x, double y, d
     }
     switch (action->kind) {
         case ACC_ACTION_AXIS_RANGE_TRIGGER: static_cast<C_CfgAccActionAxisRangeTrigger&>(*action).apply(*this); break;
-        case ACC_ACTION_SIMPLE_SHAKE: static_cast<C_CfgAccActionSimpleShake&>(*action).apply(*this, presser); break;
+        case ACC_ACTION_SIMPLE_SHAKE: static_cast<C_CfgAccActionSimpleShake&>(*action).apply(*this, presser, time); break;
         default: break;
     }
 }

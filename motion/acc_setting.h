@@ -35,9 +35,15 @@ struct C_CfgAccSetting {
     C_CfgAccSetting(double rate, double lowPassConst, double highPassConst);
 
     // Rotates a copy of the sample, runs the filter steps the action asks for,
-    // then the action; presser presses the keys a shake starts. A sample that
-    // is not finite is dropped: nothing is updated and the action does not run.
-    void processSample(C_KeyPresser& presser, double x, double y, double z);
+    // then the action; presser presses the keys a shake starts, time is the
+    // sample's. A sample that is not finite is dropped: nothing is updated and
+    // the action does not run.
+    void processSample(C_KeyPresser& presser, double x, double y, double z, C_SampleTime& time);
+    // A sample that no other setting shares.
+    void processSample(C_KeyPresser& presser, double x, double y, double z) {
+        C_SampleTime time;
+        processSample(presser, x, y, z, time);
+    }
 
     WString name;
     double rate;

@@ -284,14 +284,16 @@ TEST_F(AccTest, AShakeStartsItsKeyThenEveryConditionHoldingThePeak) {
     for (const auto& r : rows) {
         presser.pressed.clear();
         setting.filter.highPassMagnitude = r.peak;
-        action.apply(setting, presser);
+        C_SampleTime time;
+        action.apply(setting, presser, time);
         EXPECT_EQ(presser.pressed, r.pressed) << r.peak;
     }
     action.key = nullptr;
     action.conditions.clear();
     presser.pressed.clear();
     setting.filter.highPassMagnitude = 4;
-    action.apply(setting, presser);  // a shake with nothing to start
+    C_SampleTime time;
+    action.apply(setting, presser, time);  // a shake with nothing to start
     EXPECT_TRUE(presser.pressed.empty());
 }
 
