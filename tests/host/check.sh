@@ -29,7 +29,9 @@ finds() {
 # The parts every file below needs to be clean but for its one problem.
 head='<S><StartView>Main</StartView>'
 keys='<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key></KeyList>'
-view='<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting></View></ViewList></S>'
+# The view Main mapping k, left open for what a row adds to it; $view closes it.
+main='<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>'
+view="$main</View></ViewList></S>"
 
 out="$("${host[@]}" --check missing-file.xml 2>&1 >/dev/null)"; rc=$?
 [[ $rc -eq 1 && "$out" == *"missing-file.xml: no such file"* ]] && pass || fail "missing-file: status $rc: $out"
@@ -108,7 +110,7 @@ EOF
 finds overlapping-pads 5 '<TwoWayPad> overlaps the <DirPad> of line 4' <<EOF
 $head
 $keys
-<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+$main
 <DirPad><Type>Circle</Type><SignalType>Digital</SignalType><Origin>100,100</Origin><InRadius>10</InRadius><OutRadius>50</OutRadius><KeySetting><DirU>k</DirU></KeySetting></DirPad>
 <TwoWayPad><Type>Horizontal</Type><SignalType>Digital</SignalType><Origin>140,90</Origin><Width>100</Width><Height>20</Height><MidOffset>50</MidOffset><MidLength>5</MidLength><KeySetting><DirL>k</DirL></KeySetting></TwoWayPad>
 </View></ViewList></S>
@@ -117,7 +119,7 @@ EOF
 finds mouse-pad-overlap 5 "<MousePad> overlaps the <DirPad> of line 4: a finger there presses the pad's keys and moves the pointer too" <<EOF
 $head
 $keys
-<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+$main
 <DirPad><Type>Square</Type><SignalType>Digital</SignalType><Origin>0,0</Origin><Width1>10</Width1><Width2>10</Width2><Width3>10</Width3><Height1>10</Height1><Height2>10</Height2><Height3>10</Height3><KeySetting><DirU>k</DirU></KeySetting></DirPad>
 <MousePad><Origin>20,20</Origin></MousePad>
 </View></ViewList></S>
@@ -176,7 +178,7 @@ EOF
 finds long-click 4 "<ClickTime> of 600,000 ms holds up the host's thread at every tap for about 10 minutes" <<EOF
 $head
 $keys
-<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+$main
 <MousePad><ClickTime>600000</ClickTime></MousePad>
 </View></ViewList></S>
 EOF
@@ -407,14 +409,14 @@ finds view-without-name-then 4 '<Key index="1">: "kk" names no key (did you mean
 finds pad-shape 4 '<Type> "Circel" is not a pad shape; one of Circle, FourWayCircle or Square (did you mean Circle?): the pad does nothing' <<EOF
 $head
 $keys
-<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+$main
 <DirPad><Type>Circel</Type></DirPad></View></ViewList></S>
 EOF
 
 finds pad-signal 4 '<SignalType> "Digtal" is not a signal type; one of Digital or Analog (did you mean Digital?): the file does not load' <<EOF
 $head
 $keys
-<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+$main
 <DirPad><Type>Square</Type><SignalType>Digtal</SignalType>
 <Origin>100</Origin><Width1>10</Width1><KeySetting><DirU>kk</DirU></KeySetting></DirPad></View></ViewList></S>
 EOF
@@ -425,14 +427,14 @@ finds pad-key 5 '<DirU> "kk" names no key (did you mean "k"?): the file does not
 finds two-way-shape 4 '<Type> "Diagonal" is not a two-way pad shape; one of Vertical or Horizontal: the file does not load' <<EOF
 $head
 $keys
-<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+$main
 <TwoWayPad><Type>Diagonal</Type><SignalType>Digital</SignalType><Origin>0,0</Origin><Width>1</Width><Height>1</Height><MidOffset>1</MidOffset><MidLength>1</MidLength><KeySetting><DirL>k</DirL></KeySetting></TwoWayPad></View></ViewList></S>
 EOF
 
 finds mouse-pad-number 4 '<Width>: "wide" is not a number: it reads as 0' <<EOF
 $head
 $keys
-<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+$main
 <MousePad><Width>wide</Width></MousePad></View></ViewList></S>
 EOF
 
@@ -547,7 +549,7 @@ finds cause-first 5 '<DirPadd> is not read inside <View>' <<EOF
 $head<KeyList><Key name="k"><Type>String</Type><Content>a</Content></Key>
 <Key name="u"><Type>String</Type><Content>b</Content></Key>
 <Key name="d"><Type>String</Type><Content>c</Content></Key></KeyList>
-<ViewList><View name="Main"><KeySetting><Key index="1">k</Key></KeySetting>
+$main
 <DirPadd><Type>Circle</Type><KeySetting><DirU>u</DirU><DirD>d</DirD></KeySetting></DirPadd></View></ViewList></S>
 EOF
 out="$("${host[@]}" --check cause-first.xml 2>&1 >/dev/null | head -n 1)"
