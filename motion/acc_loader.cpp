@@ -41,7 +41,7 @@ int32_t loadAccActionAxisRangeTrigger(const CXmlNodeWrapper& element, const C_Lo
     static const char* const kMethod = "C_Cfg::loadAccActionAxisRangeTrigger";
     auto action = std::make_unique<C_CfgAccActionAxisRangeTrigger>();
     C_ReadOn reads(context);
-    CXmlNodeWrapper axis = requireChild(context, element, u"Axis", kMethod, "No 'Axis'");
+    CXmlNodeWrapper axis = requireChild(context, element, u"Axis", kMethod);
     bool axisRead = !axis.isNull();
     if (axisRead && (action->axis = readAxis(context, axis, axis.text(), "<Axis>")) == 0) {
         context.fail(axis, kMethod, "Un-Support 'Axis'");
@@ -71,17 +71,16 @@ int32_t loadAccActionSimpleShake(const CXmlNodeWrapper& element, const C_LoadCon
     auto action = std::make_unique<C_CfgAccActionSimpleShake>();
     ShakeDetector& detector = action->detector;
     C_ReadOn reads(context);
-    CXmlNodeWrapper threshold = requireChild(context, element, u"TriggerThreshold", kMethod, "No 'TriggerThreshold'");
+    CXmlNodeWrapper threshold = requireChild(context, element, u"TriggerThreshold", kMethod);
     if (!reads.next(!threshold.isNull())) return -1;
     if (!threshold.isNull())
         detector.triggerThreshold = readReal(context, threshold, threshold.text(), "<TriggerThreshold>");
-    CXmlNodeWrapper between = requireChild(context, element, u"TimeBetween2Action", kMethod, "No 'TimeBetween2Action'");
+    CXmlNodeWrapper between = requireChild(context, element, u"TimeBetween2Action", kMethod);
     if (!reads.next(!between.isNull())) return -1;
     if (!between.isNull())
         detector.timeBetweenActions =
             static_cast<uint32_t>(readInteger(context, between, between.text(), "<TimeBetween2Action>"));
-    CXmlNodeWrapper detect =
-        requireChild(context, element, u"AdditionalDetectTime", kMethod, "No 'AdditionalDetectTime'");
+    CXmlNodeWrapper detect = requireChild(context, element, u"AdditionalDetectTime", kMethod);
     if (!reads.next(!detect.isNull())) return -1;
     if (!detect.isNull())
         detector.additionalDetectTime =
@@ -143,10 +142,10 @@ int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& c
         if (!reads.next(context.fail(element, kMethod, "No 'rate'") == 0)) return -1;
     }
     const double rateValue = rate.empty() ? 0 : readReal(context, element, rate, "rate");
-    CXmlNodeWrapper lowPass = requireChild(context, element, u"AccLowPassConst", kMethod, "No 'AccLowPassConst'");
+    CXmlNodeWrapper lowPass = requireChild(context, element, u"AccLowPassConst", kMethod);
     if (!reads.next(!lowPass.isNull())) return -1;
     const double lowPassValue = lowPass.isNull() ? 0 : readReal(context, lowPass, lowPass.text(), "<AccLowPassConst>");
-    CXmlNodeWrapper highPass = requireChild(context, element, u"AccHighPassConst", kMethod, "No 'AccHighPassConst'");
+    CXmlNodeWrapper highPass = requireChild(context, element, u"AccHighPassConst", kMethod);
     if (!reads.next(!highPass.isNull())) return -1;
     const double highPassValue =
         highPass.isNull() ? 0 : readReal(context, highPass, highPass.text(), "<AccHighPassConst>");
@@ -175,7 +174,7 @@ int32_t loadOneAccSetting(const CXmlNodeWrapper& element, const C_LoadContext& c
         if (angle) *angle = degrees;  // a later element for the axis overrides
     }
 
-    CXmlNodeWrapper action = requireChild(context, element, u"Action", kMethod, "No 'Action'");
+    CXmlNodeWrapper action = requireChild(context, element, u"Action", kMethod);
     if (action.isNull()) return -1;
     const WString type = action.attribute(u"type");
     if (type.empty()) {

@@ -63,15 +63,14 @@ int32_t readRange(const C_LoadContext& context, const CXmlNodeWrapper& range, co
 struct SymmetricKey {
     const char16_t* element;
     const char* subject;
-    const char* missing;
     const char* notFound;
 };
-const SymmetricKey kKey1{u"Key1", "<Key1>", "No 'Key1'", "Not-Found 'Key1'"};
-const SymmetricKey kKey2{u"Key2", "<Key2>", "No 'Key2'", "Not-Found 'Key2'"};
+const SymmetricKey kKey1{u"Key1", "<Key1>", "Not-Found 'Key1'"};
+const SymmetricKey kKey2{u"Key2", "<Key2>", "Not-Found 'Key2'"};
 
 const C_CfgKey* symmetricKey(const CXmlNodeWrapper& element, const C_LoadContext& context, const SymmetricKey& which) {
     static const char* const kMethod = "C_Cfg::loadKeyRangeTrigger";
-    CXmlNodeWrapper child = requireChild(context, element, which.element, kMethod, which.missing);
+    CXmlNodeWrapper child = requireChild(context, element, which.element, kMethod);
     if (child.isNull()) return nullptr;
     const WString name = readName(context, child, {}, "key name");
     return requireKey(context, child, name, which.subject, kMethod, which.notFound);
@@ -158,7 +157,7 @@ int32_t loadOneRangeTrigger(const CXmlNodeWrapper& element, const C_LoadContext&
         if (!reads.next(key2 != nullptr)) return -1;
     }
 
-    CXmlNodeWrapper setting = requireChild(context, element, u"RangeSetting", kMethod, "No 'RangeSetting'");
+    CXmlNodeWrapper setting = requireChild(context, element, u"RangeSetting", kMethod);
     if (setting.isNull()) return -1;
     trigger.worker = std::make_unique<C_RangeTriggerWorker>(trigger.repeatTime, trigger.loopCycle);
     trigger.worker->describeAs(text::toUtf8(trigger.name));

@@ -22,10 +22,8 @@ bool refuse(const C_LoadContext& context, const CXmlNodeWrapper& element, const 
 // A child the pad cannot do without; false (reported) when it is missing.
 bool needChild(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method,
                const char16_t* name, CXmlNodeWrapper& child) {
-    child = element.child(name);
-    if (!child.isNull()) return true;
-    reportMissingChild(context, element, name, kFileFails);
-    return refuse(context, element, method, "No '" + text::toUtf8(name) + "'");
+    child = requireChild(context, element, name, method);
+    return !child.isNull();
 }
 
 // A required integer child; false (reported) when it is missing.

@@ -79,7 +79,10 @@ CXmlNodeWrapper requireChild(const C_LoadContext& context, const CXmlNodeWrapper
     CXmlNodeWrapper child = element.child(name);
     if (child.isNull()) {
         reportMissingChild(context, element, name, kFileFails);
-        context.fail(element, method, refusal);
+        if (refusal)
+            context.fail(element, method, refusal);
+        else
+            context.fail(element, method, "No '" + text::toUtf8(WString(name)) + "'");
     }
     return child;
 }

@@ -56,9 +56,10 @@ void reportUnresolved(const C_LoadContext& context, const CXmlNodeWrapper& eleme
 
 // The child element called name that element must have; when it has none
 // (no node), a check hears "<element> needs a <name>: the file does not
-// load" and the load refuses element with method's refusal.
+// load" and the load refuses element with method's refusal, by default
+// "No 'name'".
 CXmlNodeWrapper requireChild(const C_LoadContext& context, const CXmlNodeWrapper& element, std::u16string_view name,
-                             const char* method, const char* refusal);
+                             const char* method, const char* refusal = nullptr);
 
 // The key called name, which element gives (read with readName, as "key
 // name"); when no key has it (null), a check hears so for subject ("<Key1>")
