@@ -70,10 +70,9 @@ int32_t loadViewFuzzy(const CXmlNodeWrapper& viewElement, const C_LoadContext& c
     C_ReadOn reads(context);
     // A check reads the action keys of a binding it refuses too.
     auto fuzzy = std::make_unique<C_CfgViewFuzzy>();
-    CXmlNodeWrapper moduleName = element.child(u"Module");
+    CXmlNodeWrapper moduleName = requireChild(context, element, u"Module", kMethod);
     if (moduleName.isNull()) {
-        reportMissingChild(context, element, u"Module", kFileFails);
-        if (!reads.next(context.fail(element, kMethod, "No 'Module'") == 0)) return -1;
+        if (!reads.next(false)) return -1;
     } else {
         const WString name = readName(context, moduleName, {}, "FuzzyModule name");
         fuzzy->module = context.findFuzzyModule(name);
