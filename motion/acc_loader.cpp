@@ -75,16 +75,11 @@ int32_t loadAccActionSimpleShake(const CXmlNodeWrapper& element, const C_LoadCon
     if (!reads.next(!threshold.isNull())) return -1;
     if (!threshold.isNull())
         detector.triggerThreshold = readReal(context, threshold, threshold.text(), "<TriggerThreshold>");
-    CXmlNodeWrapper between = requireChild(context, element, u"TimeBetween2Action", kMethod);
-    if (!reads.next(!between.isNull())) return -1;
-    if (!between.isNull())
-        detector.timeBetweenActions =
-            static_cast<uint32_t>(readInteger(context, between, between.text(), "<TimeBetween2Action>"));
-    CXmlNodeWrapper detect = requireChild(context, element, u"AdditionalDetectTime", kMethod);
-    if (!reads.next(!detect.isNull())) return -1;
-    if (!detect.isNull())
-        detector.additionalDetectTime =
-            static_cast<uint32_t>(readInteger(context, detect, detect.text(), "<AdditionalDetectTime>"));
+    int32_t between = 0, detect = 0;
+    if (!reads.next(readRequiredInteger(context, element, u"TimeBetween2Action", kMethod, between))) return -1;
+    detector.timeBetweenActions = static_cast<uint32_t>(between);
+    if (!reads.next(readRequiredInteger(context, element, u"AdditionalDetectTime", kMethod, detect))) return -1;
+    detector.additionalDetectTime = static_cast<uint32_t>(detect);
     CXmlNodeWrapper key = element.child(u"Key");
     if (!key.isNull()) {
         const WString keyName = readName(context, key, {}, "key name");

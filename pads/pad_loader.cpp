@@ -26,15 +26,6 @@ bool needChild(const C_LoadContext& context, const CXmlNodeWrapper& element, con
     return !child.isNull();
 }
 
-// A required integer child; false (reported) when it is missing.
-bool readRequired(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method,
-                  const char16_t* name, int32_t& value) {
-    CXmlNodeWrapper child;
-    if (!needChild(context, element, method, name, child)) return false;
-    value = readIntegerElement(context, child);
-    return true;
-}
-
 bool readSignalType(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method,
                     int32_t& signalType) {
     CXmlNodeWrapper child;
@@ -81,15 +72,15 @@ int32_t loadDirPad(const CXmlNodeWrapper& element, const C_LoadContext& context,
         } sizes[] = {{u"Width1", &w1},  {u"Width2", &w2},  {u"Width3", &w3},
                      {u"Height1", &h1}, {u"Height2", &h2}, {u"Height3", &h3}};
         for (const auto& size : sizes)
-            if (!reads.next(readRequired(context, element, kLoadDirPad, size.name, *size.value))) return -1;
+            if (!reads.next(readRequiredInteger(context, element, size.name, kLoadDirPad, *size.value))) return -1;
         readIntegerChild(context, element, u"XMargin", xMargin);
         readIntegerChild(context, element, u"YMargin", yMargin);
         pad.ctrl = std::make_unique<C_PadDirCtrlSquare>(signalType, originX, originY, w1, w2, w3, h1, h2, h3, xMargin,
                                                         yMargin);
     } else {
         int32_t inRadius = 0, outRadius = 0, highBound = 0;
-        if (!reads.next(readRequired(context, element, kLoadDirPad, u"InRadius", inRadius)) ||
-            !reads.next(readRequired(context, element, kLoadDirPad, u"OutRadius", outRadius)))
+        if (!reads.next(readRequiredInteger(context, element, u"InRadius", kLoadDirPad, inRadius)) ||
+            !reads.next(readRequiredInteger(context, element, u"OutRadius", kLoadDirPad, outRadius)))
             return -1;
         readIntegerChild(context, element, u"HighBound", highBound);
         if (circle)
@@ -111,10 +102,10 @@ int32_t loadTwoWayPad(const CXmlNodeWrapper& element, const C_LoadContext& conte
     int32_t width = 0, height = 0, midOffset = 0, midLength = 0, highBound = 0;
     if (!reads.next(readSignalType(context, element, kLoadTwoWayPad, signalType)) ||
         !reads.next(readOrigin(context, element, kLoadTwoWayPad, originX, originY)) ||
-        !reads.next(readRequired(context, element, kLoadTwoWayPad, u"Width", width)) ||
-        !reads.next(readRequired(context, element, kLoadTwoWayPad, u"Height", height)) ||
-        !reads.next(readRequired(context, element, kLoadTwoWayPad, u"MidOffset", midOffset)) ||
-        !reads.next(readRequired(context, element, kLoadTwoWayPad, u"MidLength", midLength)))
+        !reads.next(readRequiredInteger(context, element, u"Width", kLoadTwoWayPad, width)) ||
+        !reads.next(readRequiredInteger(context, element, u"Height", kLoadTwoWayPad, height)) ||
+        !reads.next(readRequiredInteger(context, element, u"MidOffset", kLoadTwoWayPad, midOffset)) ||
+        !reads.next(readRequiredInteger(context, element, u"MidLength", kLoadTwoWayPad, midLength)))
         return -1;
     readIntegerChild(context, element, u"HighBound", highBound);
     // The Type keyword is compared only once the values are read.

@@ -111,6 +111,14 @@ bool readIntegerChild(const C_LoadContext& context, const CXmlNodeWrapper& paren
     return true;
 }
 
+bool readRequiredInteger(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view name,
+                         const char* method, int32_t& value) {
+    const CXmlNodeWrapper child = requireChild(context, parent, name, method);
+    if (child.isNull()) return false;
+    value = readIntegerElement(context, child);
+    return true;
+}
+
 bool readRequiredName(const C_LoadContext& context, const CXmlNodeWrapper& element, const char* method,
                       C_ReadOn& reads, WString& name) {
     name = readName(context, element, u"name", "name");

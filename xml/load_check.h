@@ -77,6 +77,10 @@ int32_t readIntegerElement(const C_LoadContext& context, const CXmlNodeWrapper& 
 // value keeps what it holds when there is none. Answers whether there is.
 bool readIntegerChild(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view name,
                       int32_t& value);
+// The same of a child parent must have, as requireChild requires it: false,
+// reported and refused, without one.
+bool readRequiredInteger(const C_LoadContext& context, const CXmlNodeWrapper& parent, std::u16string_view name,
+                         const char* method, int32_t& value);
 
 // The reads of one record in a row: the module's own load stops at the
 // first that fails; a check reads on, to hear of the record's other
